@@ -1,0 +1,94 @@
+// Internal: the product modulo p by a RECIP record, inlined into every loop
+// that multiplies residues. One definition here; nothing else re-implements it.
+#ifndef SPARSEMOD_ARITH_MODMUL_H
+#define SPARSEMOD_ARITH_MODMUL_H
+
+#include "sparsemod.h"
+
+namespace sparsemod {
+
+typedef unsigned __int128 u128;
+
+inline UINT64 hi64(u128 x) { return (UINT64)(x >> 64); }
+inline UINT64 lo64(u128 x) { return (UINT64)x; }
+
+// Remainder of the two-word number (u1, u0) by the normalised d, u1 < d,
+// with the 2-by-1 step and the reciprocal inv = floor((2^128-1)/d) - 2^64.
+// Both corrections are conditional selects; no quotient leaves the function.
+inline UINT64 rem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv) {
+    u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
+    UINT64 q1 = hi64(q), q0 = lo64(q);
+    UINT64 r = u0 - q1 * d;
+    r = (r > q0) ? r + d : r;
+    r = (r >= d) ? r - d : r;
+    return r;
+}
+
+// Quotient and remainder of (u1, u0) by the normalised d, u1 < d.
+inline UINT64 divrem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv, UINT64 *rem) {
+    u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
+    UINT64 q1 = hi64(q), q0 = lo64(q);
+    UINT64 r = u0 - q1 * d;
+    if (r > q0) { q1 -= 1; r += d; }
+    if (r >= d) { q1 += 1; r -= d; }
+    *rem = r;
+    return q1;
+}
+
+// a any word, bs = b << R.shift with b < p: (a*b mod p) << R.shift.
+// Loops that keep one factor fixed shift it once and call this.
+inline UINT64 mulrec_shifted(UINT64 a, UINT64 bs, const RECIP &R) {
+    u128 u = (u128)a * bs;
+    return rem_2by1(hi64(u), lo64(u), R.dlo, R.inv);
+}
+
+// a any word, b < p, R = recip1(p): (a*b) mod p, no division.
+inline UINT64 mulrec(UINT64 a, UINT64 b, const RECIP &R) {
+    return mulrec_shifted(a, b << R.shift, R) >> R.shift;
+}
+
+// Branch-free sums of residues, p < 2^63.
+inline UINT64 addmod(UINT64 a, UINT64 b, UINT64 p) {
+    UINT64 t = a - p + b;
+    return t + (p & (UINT64)((long long)t >> 63));
+}
+inline UINT64 submod(UINT64 a, UINT64 b, UINT64 p) {
+    UINT64 t = a - b;
+    return t + (p & (UINT64)((long long)t >> 63));
+}
+inline UINT64 negmod(UINT64 a, UINT64 p) { return a == 0 ? 0 : p - a; }
+
+// One 128-by-64-bit hardware division of (hi, lo) by d, hi < d: returns the
+// quotient and stores the remainder. Faults when the quotient does not fit.
+inline UINT64 divrem_hw(UINT64 hi, UINT64 lo, UINT64 d, UINT64 *rem) {
+#if defined(__x86_64__)
+    UINT64 q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+    *rem = r;
+    return q;
+#else
+    u128 u = ((u128)hi << 64) | lo;
+    *rem = (UINT64)(u % d);
+    return (UINT64)(u / d);
+#endif
+}
+
+// (hi, lo) mod p by one hardware division; hi < p.
+inline UINT64 rem_div(UINT64 hi, UINT64 lo, UINT64 p) {
+    UINT64 r;
+    divrem_hw(hi, lo, p, &r);
+    return r;
+}
+
+// (a*b) mod p by one hardware division; the high word of a*b must be below p.
+inline UINT64 mulmod_div(UINT64 a, UINT64 b, UINT64 p) {
+    u128 u = (u128)a * b;
+    return rem_div(hi64(u), lo64(u), p);
+}
+
+// Prints msg and a newline on standard output and ends the process with status 1.
+[[noreturn]] void fatal(const char *msg);
+
+}  // namespace sparsemod
+
+#endif

@@ -1,0 +1,64 @@
+#include "testkit.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace testkit {
+
+static std::string read_all(int fd) {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+    return out;
+}
+
+ChildResult run_in_child(const std::function<void()> &fn) {
+    fflush(stdout);
+    int fds[2];
+    if (pipe(fds) != 0) abort();
+    pid_t pid = fork();
+    if (pid < 0) abort();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        fn();
+        fflush(stdout);
+        _exit(0);
+    }
+    close(fds[1]);
+    ChildResult res;
+    res.out = read_all(fds[0]);
+    close(fds[0]);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus))
+        res.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        res.status = 128 + WTERMSIG(wstatus);
+    else
+        res.status = -1;
+    return res;
+}
+
+std::string capture_stdout(const std::function<void()> &fn) {
+    fflush(stdout);
+    FILE *tmp = tmpfile();
+    if (tmp == nullptr) abort();
+    int saved = dup(STDOUT_FILENO);
+    dup2(fileno(tmp), STDOUT_FILENO);
+    fn();
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    lseek(fileno(tmp), 0, SEEK_SET);
+    std::string out = read_all(fileno(tmp));
+    fclose(tmp);
+    return out;
+}
+
+}  // namespace testkit
