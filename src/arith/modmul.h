@@ -12,19 +12,9 @@ typedef unsigned __int128 u128;
 inline UINT64 hi64(u128 x) { return (UINT64)(x >> 64); }
 inline UINT64 lo64(u128 x) { return (UINT64)x; }
 
-// Remainder of the two-word number (u1, u0) by the normalised d, u1 < d,
-// with the 2-by-1 step and the reciprocal inv = floor((2^128-1)/d) - 2^64.
-// Both corrections are conditional selects; no quotient leaves the function.
-inline UINT64 rem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv) {
-    u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
-    UINT64 q1 = hi64(q), q0 = lo64(q);
-    UINT64 r = u0 - q1 * d;
-    r = (r > q0) ? r + d : r;
-    r = (r >= d) ? r - d : r;
-    return r;
-}
-
-// Quotient and remainder of (u1, u0) by the normalised d, u1 < d.
+// Quotient and remainder of the two-word number (u1, u0) by the normalised
+// d, u1 < d, with the 2-by-1 step and the reciprocal
+// inv = floor((2^128-1)/d) - 2^64; each correction is applied at most once.
 inline UINT64 divrem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv, UINT64 *rem) {
     u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
     UINT64 q1 = hi64(q), q0 = lo64(q);
@@ -33,6 +23,14 @@ inline UINT64 divrem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv, UINT64 *re
     if (r >= d) { q1 += 1; r -= d; }
     *rem = r;
     return q1;
+}
+
+// Remainder only: with the quotient dead, the compiler turns both corrections
+// into conditional selects (no branch).
+inline UINT64 rem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv) {
+    UINT64 r;
+    (void)divrem_2by1(u1, u0, d, inv, &r);
+    return r;
 }
 
 // a any word, bs = b << R.shift with b < p: (a*b mod p) << R.shift.
