@@ -280,7 +280,8 @@ TEST(EvalValues, RandomizedAgreementWithDirectEvaluation) {
             const unsigned total_bits = 64 - n * b;
             const unsigned long long caps[] = {1, 3, 15, 16, 40, 1ULL << std::min(b, 20u)};
             const unsigned long long cap = std::min(caps[testkit::random_below(6)], b >= 64 ? ~0ULL : (1ULL << b) - 1);
-            std::vector<RandomTerm> terms(1 + testkit::random_below(30));
+            // Now and then enough terms that tables of pair products pay off.
+            std::vector<RandomTerm> terms(testkit::random_below(4) ? 1 + testkit::random_below(30) : 200 + testkit::random_below(400));
             for (RandomTerm &t : terms) {
                 t.coeff = random_decimal();
                 t.exps.assign(n, 0);
