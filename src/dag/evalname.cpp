@@ -19,10 +19,10 @@ UINT64 eval_name(DAG f, DAG X, const UINT64 *vals) {
 UINT64 eval_prod(DAG f, DAG X, const UINT64 *vals, UINT64 p, const RECIP &P) {
     const unsigned len = dag_length(f);
     UINT64 r = 1;  // a residue: the shifted factor of every product
-    for (unsigned k = 1; 2 * k - 1 < len; ++k) {
-        UINT64 v = eval_name(word_node(f[2 * k - 1]), X, vals);
-        if (2 * k >= len || !is_immediate(f[2 * k])) fatal("power too big");
-        long long e = immediate_value(f[2 * k]);
+    for (UINT64 i = 1; i < len; i += 2) {  // base at i, exponent at i + 1
+        UINT64 v = eval_name(word_node(f[i]), X, vals);
+        if (i + 1 >= len || !is_immediate(f[i + 1])) fatal("power too big");
+        long long e = immediate_value(f[i + 1]);
         if (e < 0) fatal("negative powers not implemented");
         r = mulrec(powmodP64s(v, e, p, P), r, P);
     }

@@ -36,7 +36,7 @@ UINT64 sum_terms(const UINT64 *term, unsigned terms, const Layout &L, const UINT
                  const UINT64 *value, UINT64 p, const RECIP &P) {
     const UINT64 s = P.shift;
     UINT64 acc = 0;
-    for (unsigned t = 0; t < terms; ++t) {
+    for (size_t t = 0; t < terms; ++t) {
         UINT64 w = term[2 * t];
         // h is kept shifted left by s: the product of an unshifted power and
         // a shifted h is again shifted, so no shift per factor.
@@ -60,7 +60,7 @@ UINT64 sum_terms_paired(const UINT64 *term, unsigned terms, const Layout &L, con
     const UINT64 s = P.shift;
     const unsigned npairs = L.nv / 2;
     UINT64 acc = 0;
-    for (unsigned t = 0; t < terms; ++t) {
+    for (size_t t = 0; t < terms; ++t) {
         const UINT64 w = term[2 * t];
         UINT64 h = reduce_integer(term[2 * t + 1], p, P) << s;
         for (unsigned j = 0; j < npairs; ++j)
@@ -118,7 +118,7 @@ UINT64 eval_poly(DAG f, DAG X, const UINT64 *vals, const UINT64 *missing, UINT64
     bool all_in_table = true;
     if (nv) {
         UINT64 any = 0;
-        for (unsigned t = 0; t < terms; ++t) any |= term[2 * t];
+        for (size_t t = 0; t < terms; ++t) any |= term[2 * t];
         for (unsigned i = 0; i < nv; ++i) {
             top[i] = field(any, i, L);
             if (top[i] >= kTablePowers) {

@@ -11,8 +11,8 @@ namespace sparsemod {
 UINT64 eval_sum(DAG f, DAG X, const UINT64 *vals, UINT64 p, const RECIP &P) {
     const unsigned len = dag_length(f);
     UINT64 r = 0;
-    for (unsigned k = 1; 2 * k - 1 < len; ++k) {
-        const UINT64 t = f[2 * k - 1];
+    for (UINT64 i = 1; i < len; i += 2) {  // term at i, coefficient at i + 1
+        const UINT64 t = f[i];
         if (is_immediate(t)) {
             r = addmod(r, reduce_immediate(t, p, P), p);
             continue;
@@ -22,8 +22,8 @@ UINT64 eval_sum(DAG f, DAG X, const UINT64 *vals, UINT64 p, const RECIP &P) {
             r = addmod(r, reduce_bigint_word(t, p, P), p);
             continue;
         }
-        if (2 * k >= len) fatal("integer expected");
-        const UINT64 cv = reduce_integer(f[2 * k], p, P);
+        if (i + 1 >= len) fatal("integer expected");
+        const UINT64 cv = reduce_integer(f[i + 1], p, P);
         UINT64 v;
         if (id == NAME || id == ALTNAME)
             v = eval_name(word_node(t), X, vals);
