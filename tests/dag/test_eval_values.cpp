@@ -191,6 +191,17 @@ TEST(EvalValues, PolyEdgeCases) {
                  (u128)2 * ref_pow(3, 17, p) % p * ref_pow(4, 1000, p) % p;
         EXPECT_EQ(out[3], (UINT64)(t % p));
         EXPECT_EQ(out[4], 36 % p);
+
+        // One variable, 32-bit fields: exponents up to 2^32 - 1, with enough
+        // terms for rows of powers by base-16 digits.
+        const unsigned long long es[] = {0xffffffffULL, 0xfffffff0ULL, 0x10000000ULL, 17, 16, 15, 0};
+        std::vector<host::Term> terms;
+        u128 want = 0;
+        for (unsigned long long e : es) {
+            terms.push_back({{e}, 3});
+            want = (want + (u128)3 * ref_pow(4, e, p)) % p;
+        }
+        EXPECT_EQ(eval_list(h, {h.poly({y}, terms)}, X, a, p)[0], (UINT64)want);
     }
 }
 
