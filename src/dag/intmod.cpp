@@ -14,7 +14,8 @@ static UINT64 limbs_mod(const UINT64 *limbs, UINT64 n, const RECIP &P) {
     UINT64 acc = 0;
     for (UINT64 i = n; i-- > 0;) {
         UINT64 limb = limbs[i];
-        acc = rem_2by1((acc << s) | (limb >> (64 - s)), limb << s, P.dlo, P.inv);
+        // (limb >> 1) >> (63 - s) is limb >> (64 - s), also defined for s = 0.
+        acc = rem_2by1((acc << s) | ((limb >> 1) >> (63 - s)), limb << s, P.dlo, P.inv);
         acc >>= s;
     }
     return acc;

@@ -67,7 +67,7 @@ inline int find_index(DAG X, long long n, UINT64 v) {
 inline UINT64 reduce_magnitude(UINT64 m, UINT64 p, const RECIP &P) {
     if (m < p) return m;
     const UINT64 s = P.shift;  // s >= 1 for p < 2^63
-    return rem_2by1(m >> (64 - s), m << s, P.dlo, P.inv) >> s;
+    return rem_2by1((m >> 1) >> (63 - s), m << s, P.dlo, P.inv) >> s;
 }
 
 // The value of an immediate word reduced into [0, p): the truncated
