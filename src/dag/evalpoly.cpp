@@ -88,14 +88,30 @@ UINT64 sum_terms(const UINT64 *term, size_t terms, const Layout &L, const Powers
 
 // Sum of the terms when every exponent is below 16 and pair tables are
 // built: one product per pair of fields (and one for a last odd field),
-// without branches.
+// without branches; two terms at a time, as two independent product chains.
 UINT64 sum_terms_paired(const UINT64 *term, size_t terms, const Layout &L, const Powers &W,
                         const UINT64 (*pair)[kDigit * kDigit], UINT64 p, const RECIP &P) {
     const UINT64 s = P.shift;
     const unsigned npairs = L.nv / 2;
     const UINT64 *last = W.row[L.nv - 1];
     UINT64 acc = 0;
-    for (size_t t = 0; t < terms; ++t) {
+    size_t t = 0;
+    for (; t + 1 < terms; t += 2) {
+        const UINT64 w = term[2 * t], w2 = term[2 * t + 2];
+        UINT64 h = reduce_integer(term[2 * t + 1], p, P) << s;
+        UINT64 h2 = reduce_integer(term[2 * t + 3], p, P) << s;
+        for (unsigned j = 0; j < npairs; ++j) {
+            h = mulrec_shifted(pair[j][field(w, 2 * j, L) * kDigit + field(w, 2 * j + 1, L)], h, P);
+            h2 = mulrec_shifted(pair[j][field(w2, 2 * j, L) * kDigit + field(w2, 2 * j + 1, L)], h2, P);
+        }
+        if (L.nv & 1) {
+            h = mulrec_shifted(last[field(w, L.nv - 1, L)], h, P);
+            h2 = mulrec_shifted(last[field(w2, L.nv - 1, L)], h2, P);
+        }
+        acc = addmod(acc, h >> s, p);
+        acc = addmod(acc, h2 >> s, p);
+    }
+    for (; t < terms; ++t) {
         const UINT64 w = term[2 * t];
         UINT64 h = reduce_integer(term[2 * t + 1], p, P) << s;
         for (unsigned j = 0; j < npairs; ++j)
