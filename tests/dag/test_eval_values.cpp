@@ -341,3 +341,24 @@ TEST(EvalValues, RandomizedAgreementWithDirectEvaluation) {
 }
 
 }  // namespace
+
+namespace {
+
+// Immediate words passed where the direct entry points expect a node are
+// never dereferenced: an immediate X has no elements, an immediate SUM or
+// PROD no operands.
+TEST(EvalValues, ImmediatesAsNodesOfDirectCalls) {
+    host::Heap h;
+    DAG imm = as_dag(host::imm(12345));
+    RECIP R = recip1(P101);
+    const UINT64 a1[2] = {7, 3};
+    DAG f = h.parse_poly("x^2 + 2*x + 5", {"x"});
+    UINT64 v = 0;
+    std::string printed = testkit::capture_stdout([&] { v = evalPOLY64s(f, imm, a1, P101, R); });
+    EXPECT_EQ(printed, "variable not in X\n");
+    EXPECT_EQ(v, (49 + 14 + 5) % 101u);
+    EXPECT_EQ(evalSUM64s2(imm, imm, a1, P101, R), 0u);
+    EXPECT_EQ(evalPROD64s(imm, imm, a1, P101, R), 1u);
+}
+
+}  // namespace
