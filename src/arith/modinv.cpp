@@ -71,40 +71,60 @@ inline UINT64 halve64_mod(UINT64 x, UINT64 m, UINT64 minv) {
 // k < log2(a m) < 126: two Montgomery halvings remove the power of two.
 //
 // The step is branch-free: which word shrinks is a coin toss on random input,
-// so a branch there mispredicts about half the time. The selects are written
-// as cmov on x86-64, where the compiler would otherwise emit that branch.
+// so a branch there mispredicts about half the time. On x86-64 the loop is
+// written out so that the flags of the subtraction v - u drive the selects
+// directly and it stays at 15 instructions per step; compilers otherwise emit
+// that branch, or some 25 instructions. tzcnt runs as bsf on processors
+// without it, with the same result for the non-zero word it is given here.
 UINT64 binary_inverse_odd(UINT64 a, UINT64 m) {
     UINT64 k = (UINT64)__builtin_ctzll(a);
     UINT64 u = m, v = a >> k, cu = 0, cv = 1, flips = 1;
-    UINT64 d = v - u;
-    while (d != 0) {
-        UINT64 t = (UINT64)__builtin_ctzll(d);
-        UINT64 low = u, diff = d, clow = cu;
 #if defined(__x86_64__)
-        UINT64 negdiff = u - v;
-        __asm__("cmp %[u], %[v]\n\t"
-                "cmovb %[v], %[low]\n\t"
-                "cmovb %[negdiff], %[diff]\n\t"
-                "cmovb %[cv], %[clow]\n\t"
-                "adc $0, %[flips]"
-                : [low] "+&r"(low), [diff] "+&r"(diff), [clow] "+&r"(clow), [flips] "+&r"(flips)
-                : [u] "r"(u), [v] "r"(v), [negdiff] "r"(negdiff), [cv] "r"(cv)
-                : "cc");
+    UINT64 d, negd, sum, t;
+    __asm__(
+        "mov %[u], %[negd]\n\t"
+        "sub %[v], %[negd]\n\t"
+        "mov %[v], %[d]\n\t"
+        "sub %[u], %[d]\n\t"              // d = v - u; carry: v < u
+        "jz 2f\n"
+        "1:\n\t"
+        "lea (%[cu],%[cv]), %[sum]\n\t"
+        "cmovb %[negd], %[d]\n\t"         // d = |v - u|
+        "cmovb %[v], %[u]\n\t"            // u = min(u, v)
+        "cmovb %[cv], %[cu]\n\t"          // its coefficient
+        "adc $0, %[flips]\n\t"
+        "tzcnt %[d], %[t]\n\t"
+        "mov %[sum], %[cv]\n\t"           // cv = cu + cv
+        "shr %%cl, %[d]\n\t"
+        "shl %%cl, %[cu]\n\t"
+        "add %[t], %[k]\n\t"
+        "mov %[d], %[v]\n\t"              // v = |v - u| / 2^t
+        "mov %[u], %[negd]\n\t"
+        "sub %[d], %[negd]\n\t"
+        "sub %[u], %[d]\n\t"
+        "jnz 1b\n"
+        "2:"
+        : [u] "+&r"(u), [v] "+&r"(v), [cu] "+&r"(cu), [cv] "+&r"(cv), [flips] "+&r"(flips),
+          [k] "+&r"(k), [d] "=&r"(d), [negd] "=&r"(negd), [sum] "=&r"(sum), [t] "=&c"(t)
+        :
+        : "cc");
 #else
+    for (UINT64 d = v - u; d != 0; d = v - u) {
+        UINT64 t = (UINT64)__builtin_ctzll(d);
+        UINT64 low = u, clow = cu;
         if (v < u) {
             low = v;
-            diff = u - v;
+            d = u - v;
             clow = cv;
             flips += 1;
         }
-#endif
         cv = cu + cv;
         cu = clow << t;
         u = low;
-        v = diff >> t;
+        v = d >> t;
         k += t;
-        d = v - u;
     }
+#endif
     if (u != 1) return 0;
     UINT64 minv = inverse_mod_2_64(m), x = cu;
     if (k >= 64) {

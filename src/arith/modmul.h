@@ -15,22 +15,52 @@ inline UINT64 lo64(u128 x) { return (UINT64)x; }
 // Remainder of the two-word number (u1, u0) by the normalised d, u1 < d,
 // with the 2-by-1 step and the reciprocal inv = floor((2^128-1)/d) - 2^64.
 // Both corrections are conditional selects; no quotient leaves the function.
+// Whether the first one applies depends on the operands (for some moduli it
+// is a coin toss), and compilers turn it into a branch unless told otherwise,
+// so on x86-64 both selects are written as cmov.
 inline UINT64 rem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv) {
     u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
     UINT64 q1 = hi64(q), q0 = lo64(q);
     UINT64 r = u0 - q1 * d;
+#if defined(__x86_64__)
+    UINT64 rd = r + d, rm;
+    __asm__("cmp %[q0], %[r]\n\t"   // r > q0: the estimate was one too large
+            "cmova %[rd], %[r]\n\t"
+            "mov %[r], %[rm]\n\t"
+            "sub %[d], %[rm]\n\t"   // r >= d: one too small
+            "cmovae %[rm], %[r]"
+            : [r] "+&r"(r), [rm] "=&r"(rm)
+            : [q0] "r"(q0), [rd] "r"(rd), [d] "r"(d)
+            : "cc");
+#else
     r = (r > q0) ? r + d : r;
     r = (r >= d) ? r - d : r;
+#endif
     return r;
 }
 
-// Quotient and remainder of (u1, u0) by the normalised d, u1 < d.
+// Quotient and remainder of (u1, u0) by the normalised d, u1 < d; the same
+// step with the quotient corrected alongside, branch-free on x86-64.
 inline UINT64 divrem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv, UINT64 *rem) {
     u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
     UINT64 q1 = hi64(q), q0 = lo64(q);
     UINT64 r = u0 - q1 * d;
+#if defined(__x86_64__)
+    UINT64 rd = r + d, rm;
+    __asm__("cmp %[r], %[q0]\n\t"   // carry: q0 < r
+            "cmovb %[rd], %[r]\n\t"
+            "sbb $0, %[q1]\n\t"     // q1 -= carry
+            "mov %[r], %[rm]\n\t"
+            "sub %[d], %[rm]\n\t"   // no carry: r >= d
+            "cmovae %[rm], %[r]\n\t"
+            "sbb $-1, %[q1]"          // q1 += 1 - carry
+            : [r] "+&r"(r), [q1] "+&r"(q1), [rm] "=&r"(rm)
+            : [q0] "r"(q0), [rd] "r"(rd), [d] "r"(d)
+            : "cc");
+#else
     if (r > q0) { q1 -= 1; r += d; }
     if (r >= d) { q1 += 1; r -= d; }
+#endif
     *rem = r;
     return q1;
 }
