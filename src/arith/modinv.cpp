@@ -31,17 +31,6 @@ UINT64 euclid_inverse(long long a, long long m) {
     return (UINT64)(e < 0 ? e + m : e);
 }
 
-// m odd: m^-1 mod 2^64. (3m) XOR 2 is right in its low 5 bits; each Newton
-// step x(2 - m x) doubles that, so four steps reach 80 >= 64 bits.
-inline UINT64 inverse_mod_2_64(UINT64 m) {
-    UINT64 x = (3 * m) ^ 2;
-    x *= 2 - m * x;
-    x *= 2 - m * x;
-    x *= 2 - m * x;
-    x *= 2 - m * x;
-    return x;
-}
-
 // m odd, x < m, t <= 63, minv = m^-1 mod 2^64: x / 2^t mod m, by one
 // Montgomery step: q = -x/m mod 2^t makes x + q m divisible by 2^t, and
 // (x + q m) / 2^t <= (m - 1 + (2^t - 1) m) / 2^t < m needs no correction.

@@ -42,16 +42,6 @@ inline long long montgomery_reduce(__int128 T, UINT64 m, UINT64 minv) {
     return (long long)(T >> 64) - km_high;
 }
 
-// m odd: m^-1 mod 2^64 by Newton's iteration from a 5-bit start.
-inline UINT64 inverse_mod_2_64(UINT64 m) {
-    UINT64 x = (3 * m) ^ 2;
-    x *= 2 - m * x;
-    x *= 2 - m * x;
-    x *= 2 - m * x;
-    x *= 2 - m * x;
-    return x;
-}
-
 // a < m, n >= 2, R = recip1(m) with m odd, 3 <= m < 2^63: a^n mod m.
 // The same right-to-left powering as power_by_record in Montgomery form
 // (w stands for w 2^-64): the chain of squarings is the whole cost, and a
