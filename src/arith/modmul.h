@@ -28,6 +28,27 @@ inline UINT64 mul_wide(UINT64 a, UINT64 b, UINT64 *high) {
 #endif
 }
 
+// The first step of the 2-by-1 division: (q1, q0) = inv u1 + (u1 + 1, u0)
+// modulo 2^128; returns q1 and stores q0. On x86-64 the two-word sum is an
+// add/adc pair on plain words; compilers tend to pass a 128-bit sum through
+// memory.
+inline UINT64 quotient_estimate(UINT64 u1, UINT64 u0, UINT64 inv, UINT64 *q0_out) {
+#if defined(__x86_64__)
+    UINT64 q1, q0 = mul_wide(inv, u1, &q1);
+    __asm__("add %[u0], %[q0]\n\t"
+            "adc %[u1p], %[q1]"
+            : [q0] "+&r"(q0), [q1] "+&r"(q1)
+            : [u0] "r"(u0), [u1p] "r"(u1 + 1)
+            : "cc");
+    *q0_out = q0;
+    return q1;
+#else
+    u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
+    *q0_out = lo64(q);
+    return hi64(q);
+#endif
+}
+
 // Remainder of the two-word number (u1, u0) by the normalised d, u1 < d,
 // with the 2-by-1 step and the reciprocal inv = floor((2^128-1)/d) - 2^64.
 // Both corrections are conditional selects; no quotient leaves the function.
@@ -35,29 +56,19 @@ inline UINT64 mul_wide(UINT64 a, UINT64 b, UINT64 *high) {
 // is a coin toss), and compilers turn it into a branch unless told otherwise,
 // so on x86-64 both selects are written as cmov.
 inline UINT64 rem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv) {
-#if defined(__x86_64__)
-    // (q1, q0) = inv u1 + (u1 + 1, u0), the two-word sum written out: a
-    // compiler tends to pass a 128-bit sum through memory.
-    UINT64 q1, q0 = mul_wide(inv, u1, &q1);
-    __asm__("add %[u0], %[q0]\n\t"
-            "adc %[u1p], %[q1]"
-            : [q0] "+&r"(q0), [q1] "+&r"(q1)
-            : [u0] "r"(u0), [u1p] "r"(u1 + 1)
-            : "cc");
+    UINT64 q0, q1 = quotient_estimate(u1, u0, inv, &q0);
     UINT64 r = u0 - q1 * d;
+#if defined(__x86_64__)
     UINT64 rd = r + d, rm;
-    __asm__("cmp %[q0], %[r]\n\t"   // r > q0: the estimate was one too large
+    __asm__("cmp %[q0], %[r]\n\t"     // r > q0: the estimate was one too large
             "cmova %[rd], %[r]\n\t"
             "mov %[r], %[rm]\n\t"
-            "sub %[d], %[rm]\n\t"   // r >= d: one too small
+            "sub %[d], %[rm]\n\t"     // r >= d: one too small
             "cmovae %[rm], %[r]"
             : [r] "+&r"(r), [rm] "=&r"(rm)
             : [q0] "r"(q0), [rd] "r"(rd), [d] "r"(d)
             : "cc");
 #else
-    u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
-    UINT64 q1 = hi64(q), q0 = lo64(q);
-    UINT64 r = u0 - q1 * d;
     r = (r > q0) ? r + d : r;
     r = (r >= d) ? r - d : r;
 #endif
@@ -67,18 +78,17 @@ inline UINT64 rem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv) {
 // Quotient and remainder of (u1, u0) by the normalised d, u1 < d; the same
 // step with the quotient corrected alongside, branch-free on x86-64.
 inline UINT64 divrem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv, UINT64 *rem) {
-    u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
-    UINT64 q1 = hi64(q), q0 = lo64(q);
+    UINT64 q0, q1 = quotient_estimate(u1, u0, inv, &q0);
     UINT64 r = u0 - q1 * d;
 #if defined(__x86_64__)
     UINT64 rd = r + d, rm;
-    __asm__("cmp %[r], %[q0]\n\t"   // carry: q0 < r
+    __asm__("cmp %[r], %[q0]\n\t"     // carry: q0 < r
             "cmovb %[rd], %[r]\n\t"
-            "sbb $0, %[q1]\n\t"     // q1 -= carry
+            "sbb $0, %[q1]\n\t"       // q1 -= carry
             "mov %[r], %[rm]\n\t"
-            "sub %[d], %[rm]\n\t"   // no carry: r >= d
+            "sub %[d], %[rm]\n\t"     // no carry: r >= d
             "cmovae %[rm], %[r]\n\t"
-            "sbb $-1, %[q1]"          // q1 += 1 - carry
+            "sbb $-1, %[q1]"            // q1 += 1 - carry
             : [r] "+&r"(r), [q1] "+&r"(q1), [rm] "=&r"(rm)
             : [q0] "r"(q0), [rd] "r"(rd), [d] "r"(d)
             : "cc");
