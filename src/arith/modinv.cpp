@@ -1,6 +1,6 @@
 // Inverse of a word modulo another.
 //
-// The result is fixed by the signed extended Euclidean algorithm (kept below
+// The result is fixed by the signed extended Euclidean algorithm (kept here
 // as euclid_inverse): the inverse in [0, m) when gcd(a, m) = 1 and m > 1, 0
 // when there is none or m = 1, and for m = 0 the value 1 when a = 1, else 0.
 // That value is unique, so any correct inversion method returns the same
@@ -31,8 +31,8 @@ UINT64 euclid_inverse(long long a, long long m) {
     return (UINT64)(e < 0 ? e + m : e);
 }
 
-// m odd, x < m, t <= 63, minv = m^-1 mod 2^64: x / 2^t mod m, by one
-// Montgomery step: q = -x/m mod 2^t makes x + q m divisible by 2^t, and
+// m odd, x < m, t <= 63, minv = m^-1 mod 2^64: x 2^-t mod m, by one
+// Montgomery step: q = -x m^-1 mod 2^t makes x + q m divisible by 2^t, and
 // (x + q m) / 2^t <= (m - 1 + (2^t - 1) m) / 2^t < m needs no correction.
 inline UINT64 halve_mod(UINT64 x, unsigned t, UINT64 m, UINT64 minv) {
     UINT64 q = (0 - x * minv) & ((1ULL << t) - 1);
