@@ -4,7 +4,8 @@
 //              the exported mulrec64, against mul64s (one hardware division)
 //              and against the floor: the same loop doing only the three word
 //              multiplications of the product (a*b' and inv*u1 to 128 bits,
-//              q1*d to 64 bits) without the corrections;
+//              q1*d to 64 bits) without the corrections; also the inline
+//              product and mul64s chained (each result the next factor);
 //   powers:    powmodP64s against powmod64s with a 62-bit exponent;
 //   inverses:  modinv64s against the plain signed extended Euclid, both on
 //              independent inputs (throughput) and on a chain where each input
@@ -134,6 +135,31 @@ void BM_product_floor(benchmark::State &state) {
     }
 }
 
+// The same products chained, each result the first factor of the next (as in
+// a Horner loop): latency rather than throughput.
+void BM_mulrec_inline_chain(benchmark::State &state) {
+    const Inputs &in = inputs();
+    const RECIP R = in.R;
+    const UINT64 *b = in.b.data();
+    UINT64 x = in.a[0];
+    for (auto _ : state) {
+        benchmark::ClobberMemory();
+        for (size_t i = 0; i < N_PRODUCTS; ++i) x = sparsemod::mulrec(x, b[i], R);
+        benchmark::DoNotOptimize(x);
+    }
+}
+
+void BM_mul64s_chain(benchmark::State &state) {
+    const Inputs &in = inputs();
+    const UINT64 *b = in.b.data();
+    UINT64 x = in.a[0];
+    for (auto _ : state) {
+        benchmark::ClobberMemory();
+        for (size_t i = 0; i < N_PRODUCTS; ++i) x = mul64s(x, b[i], P);
+        benchmark::DoNotOptimize(x);
+    }
+}
+
 // ---- powers with a 62-bit exponent ------------------------------------------
 
 void BM_powmodP64s(benchmark::State &state) {
@@ -198,6 +224,8 @@ void register_all() {
         {"product/mulrec64", BM_mulrec64, N_PRODUCTS},
         {"product/mul64s", BM_mul64s, N_PRODUCTS},
         {"product/floor", BM_product_floor, N_PRODUCTS},
+        {"product_chain/mulrec_inline", BM_mulrec_inline_chain, N_PRODUCTS},
+        {"product_chain/mul64s", BM_mul64s_chain, N_PRODUCTS},
         {"power62/powmodP64s", BM_powmodP64s, N_POWERS},
         {"power62/powmod64s", BM_powmod64s, N_POWERS},
         {"inverse/modinv64s", BM_inverse_throughput<modinv_library>, N_INVERSES},
@@ -233,7 +261,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 void print_summary(const std::map<std::string, double> &t) {
     auto has = [&](const char *k) { return t.count(k) != 0; };
     std::printf("\nTime per operation at p = 2^63 - 25 (best run):\n");
-    for (const auto &kv : t) std::printf("  %-26s %10.2f ns\n", kv.first.c_str(), kv.second);
+    for (const auto &kv : t) std::printf("  %-28s %10.2f ns\n", kv.first.c_str(), kv.second);
     std::printf("\nRatios:\n");
     auto ratio = [&](const char *label, const char *num, const char *den, const char *target) {
         if (!has(num) || !has(den)) return;
@@ -243,6 +271,7 @@ void print_summary(const std::map<std::string, double> &t) {
     ratio("mulrec (inline) / floor", "product/mulrec_inline", "product/floor", "(target <= 1.5)");
     ratio("mul64s / mulrec64 (exported call)", "product/mul64s", "product/mulrec64", "");
     ratio("mulrec64 (exported call) / floor", "product/mulrec64", "product/floor", "");
+    ratio("mul64s / mulrec (inline), chained", "product_chain/mul64s", "product_chain/mulrec_inline", "");
     ratio("powmod64s / powmodP64s, 62-bit exponent", "power62/powmod64s", "power62/powmodP64s", "(target >= 3)");
     ratio("Euclid / modinv64s, independent inputs", "inverse/euclid", "inverse/modinv64s", "");
     ratio("Euclid / modinv64s, chained inputs", "inverse_chain/euclid", "inverse_chain/modinv64s", "");
