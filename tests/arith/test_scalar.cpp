@@ -65,7 +65,9 @@ static UINT64 ref_pow(UINT64 a, UINT64 n, UINT64 p) {
 }
 
 TEST(Scalar, PowersAgreeWithReference) {
-    for (UINT64 p : {UINT64(3), P101, P62, P63}) {
+    // Even and odd moduli, one where the first correction of the record
+    // product applies about half the time (2^62 + 135), and the largest.
+    for (UINT64 p : {UINT64(2), UINT64(3), P101, UINT64(1000), (1ULL << 62) + 135, P62, P63}) {
         RECIP R = recip1(p);
         for (int i = 0; i < 2000; ++i) {
             UINT64 a = random_below(p);
@@ -75,6 +77,17 @@ TEST(Scalar, PowersAgreeWithReference) {
             ASSERT_EQ(powmodP64s(a, (long long)n, p, R), want);
             // A negative base of the same class gives the same power.
             if (a != 0) ASSERT_EQ(powmod64s((long long)a - (long long)p, (long long)n, p), want);
+        }
+    }
+}
+
+TEST(Scalar, RecordPowersForModuliWithTopBitSet) {
+    // recip1 accepts any non-zero word; powers by the record stay exact.
+    for (UINT64 p : {~0ULL - 58, ~0ULL, 1ULL << 63}) {
+        RECIP R = recip1(p);
+        for (int i = 0; i < 500; ++i) {
+            UINT64 a = random_below(p), n = random_word() >> 2;
+            ASSERT_EQ(powmodP64s(a, (long long)n, p, R), ref_pow(a, n, p)) << p;
         }
     }
 }
