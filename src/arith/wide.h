@@ -1,0 +1,111 @@
+// Internal: building blocks of the two- and four-word arithmetic and of the
+// two-word modulus code. One definition each: the exact 256-bit product, the
+// 3-by-2 division step, the cross-word shifts, and the two internal
+// reductions _rec32 (one 3-by-2 step with normalisation) and _div42 (the long
+// division of a four-word number by a two-word one).
+#ifndef SPARSEMOD_ARITH_WIDE_H
+#define SPARSEMOD_ARITH_WIDE_H
+
+#include "modmul.h"
+
+namespace sparsemod {
+
+inline u128 make128(UINT64 hi, UINT64 lo) { return ((u128)hi << 64) | lo; }
+inline u128 load128(const UINT64 *X) { return make128(X[1], X[0]); }
+inline void store128(UINT64 *X, u128 x) {
+    X[0] = lo64(x);
+    X[1] = hi64(x);
+}
+
+// Word sum with carry: returns a + b + cin mod 2^64 and sets cout; cin, cout in {0, 1}.
+inline UINT64 add_carry(UINT64 a, UINT64 b, UINT64 cin, UINT64 &cout) {
+    u128 t = (u128)a + b + cin;
+    cout = hi64(t);
+    return lo64(t);
+}
+
+// Word difference with borrow: returns a - b - bin mod 2^64 and sets bout; bin, bout in {0, 1}.
+inline UINT64 sub_borrow(UINT64 a, UINT64 b, UINT64 bin, UINT64 &bout) {
+    u128 t = (u128)a - b - bin;
+    bout = hi64(t) & 1;
+    return lo64(t);
+}
+
+// s in 0..63: the high word of (hi, lo) shifted left by s, that is
+// (hi << s) | (lo >> (64 - s)), with no shift by 64 when s = 0.
+inline UINT64 shl_across(UINT64 hi, UINT64 lo, UINT64 s) { return (hi << s) | ((lo >> 1) >> (63 - s)); }
+
+// s in 0..63: the low word of (hi, lo) shifted right by s, that is
+// (lo >> s) | (hi << (64 - s)), with no shift by 64 when s = 0.
+inline UINT64 shr_across(UINT64 hi, UINT64 lo, UINT64 s) { return (lo >> s) | ((hi << 1) << (63 - s)); }
+
+// A = (a1, a0), B = (b1, b0): P[0..3] = A*B exactly, schoolbook with four
+// word products (a0*b0 low, a1*b1 high, both cross products added at word 1).
+// Reads all of A and B before writing P.
+inline void mul_2x2(UINT64 a0, UINT64 a1, UINT64 b0, UINT64 b1, UINT64 P[4]) {
+    u128 ll = (u128)a0 * b0, hh = (u128)a1 * b1;
+    u128 lh = (u128)a0 * b1, hl = (u128)a1 * b0;
+    u128 mid = (u128)hi64(ll) + lo64(lh) + lo64(hl);  // < 3 * 2^64
+    u128 top = hh + hi64(lh) + hi64(hl) + hi64(mid);  // the high half of A*B: no overflow
+    P[0] = lo64(ll);
+    P[1] = lo64(mid);
+    P[2] = lo64(top);
+    P[3] = hi64(top);
+}
+
+// The 3-by-2 step with a precomputed reciprocal. (u2, u1, u0) normalised with
+// (u2, u1) < d = (d1, d0), bit 63 of d1 set, v the 3-by-2 reciprocal of d
+// (exact or one less): returns the quotient word and sets r = the remainder.
+inline UINT64 divrem_3by2(UINT64 u2, UINT64 u1, UINT64 u0, u128 d, UINT64 v, u128 &r) {
+    const UINT64 d1 = hi64(d), d0 = lo64(d);
+    u128 q = (u128)v * u2 + make128(u2, u1);
+    UINT64 q1 = hi64(q), q0 = lo64(q);
+    u128 t = make128(u1 - q1 * d1, u0) - d - (u128)d0 * q1;
+    // High remainder word at least q0: the estimate q1 + 1 was one too large
+    // and d is added back; otherwise the quotient is q1 + 1. Done as selects.
+    UINT64 keep = (UINT64)0 - (UINT64)(hi64(t) >= q0);
+    q1 += 1 + keep;
+    t += d & make128(keep, keep);
+    if (__builtin_expect(t >= d, 0)) {
+        q1 += 1;
+        t -= d;
+    }
+    r = t;
+    return q1;
+}
+
+// One 3-by-2 step with normalisation. The three-word number (x2, x1, x0) has
+// (x2, x1) < D; s, v, d0, d1 are the shift, inv, dlo, dhi words of
+// recip2(D): *q = the quotient word, r[0..1] = the remainder (low word first).
+inline void _rec32(UINT64 x0, UINT64 x1, UINT64 x2, UINT64 s, UINT64 v, UINT64 d0, UINT64 d1, UINT64 *q,
+                   UINT64 *r) {
+    u128 rem;
+    *q = divrem_3by2(shl_across(x2, x1, s), shl_across(x1, x0, s), x0 << s, make128(d1, d0), v, rem);
+    r[0] = shr_across(hi64(rem), lo64(rem), s);
+    r[1] = hi64(rem) >> s;
+}
+
+// The four-word X = (x3, x2, x1, x0) with (x3, x2) < D, R = recip2(D):
+// returns X mod D and sets qhi, qlo to the two quotient words. X is shifted
+// left by R.shift once, reduced by two 3-by-2 steps, and the remainder is
+// shifted back once.
+inline u128 divrem_4by2_rec(UINT64 x0, UINT64 x1, UINT64 x2, UINT64 x3, const RECIP &R, UINT64 &qhi,
+                            UINT64 &qlo) {
+    const UINT64 s = R.shift;
+    const u128 d = make128(R.dhi, R.dlo);
+    u128 r;
+    qhi = divrem_3by2(shl_across(x3, x2, s), shl_across(x2, x1, s), shl_across(x1, x0, s), d, R.inv, r);
+    qlo = divrem_3by2(hi64(r), lo64(r), x0 << s, d, R.inv, r);
+    return make128(hi64(r) >> s, shr_across(hi64(r), lo64(r), s));
+}
+
+// Long division of the four-word U by the two-word D, D != 0 (a zero divisor
+// stops the process with an arithmetic fault): Q[0..1] = the low two words
+// of floor(U / D), R[0..1] = U mod D. For U < D*2^128 the quotient is whole;
+// for larger U the remainder is still exact. U, D are read completely
+// before Q and R are written, so the outputs may overlap the inputs.
+void _div42(const UINT64 *U, const UINT64 *D, UINT64 *Q, UINT64 *R);
+
+}  // namespace sparsemod
+
+#endif
