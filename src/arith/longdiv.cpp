@@ -1,18 +1,16 @@
-// Long division of a four-word number by a non-zero two-word number:
-// schoolbook division on 32-bit digits (Knuth's Algorithm D, base 2^32),
-// which needs no precomputed record and only 64-by-64-bit divisions, one per
-// quotient digit.
+// Long division of a four-word number by a non-zero two-word number, with no
+// precomputed record: Knuth's Algorithm D.
 //
-// The divisor has n = 1 … 4 digits; the code is instantiated for each n, so
-// the loops over divisor digits disappear. The n + 1 digits of the running
-// remainder window are kept packed in one or two registers, and the
-// multiply-and-subtract of qhat times the divisor, the sign test and the
-// add-back run on these packed words. That is the digit-by-digit
-// computation with the borrows and carries taken by the machine words: the
-// same quotient digits and remainder, far fewer instructions. All storage is
-// fixed-size and local.
+// The digits are 64-bit words and each quotient digit is estimated by one
+// 128-by-64-bit hardware division of the top two window words by the top
+// divisor word (the normalisation keeps the quotient within a word), then
+// corrected with the second divisor word. On 32-bit digits the same division
+// takes up to seven digit steps; on words it takes two (three when the
+// quotient exceeds two words), each with the same kind of estimate,
+// correction and multiply-and-subtract. Quotient and remainder are exact
+// either way, so the results are the same; this is several times faster.
+// All storage is a handful of local words.
 #include <signal.h>
-#include <stdint.h>
 #include <stdlib.h>
 
 #include "wide.h"
@@ -20,9 +18,6 @@
 namespace sparsemod {
 
 namespace {
-
-constexpr UINT64 digit_base = (UINT64)1 << 32;
-constexpr UINT64 digit_mask = digit_base - 1;
 
 // Stops the process with the arithmetic fault of a hardware division by zero.
 [[noreturn]] void zero_divisor_fault() {
@@ -35,79 +30,34 @@ constexpr UINT64 digit_mask = digit_base - 1;
     abort();  // not reached
 }
 
-// Divisor of one digit v0 (not normalised): short division of the m digits
-// u[0..m-1]. Returns the remainder; Q receives the quotient digits, the
-// highest first, keeping the low 128 bits.
-inline UINT64 short_division(const uint32_t *u, int m, UINT64 v0, u128 &Q) {
-    UINT64 k = 0;
-    u128 q = 0;
-    for (int j = m - 1; j >= 0; --j) {
-        UINT64 t = (k << 32) | u[j];
-        UINT64 qj = t / v0;
-        k = t - qj * v0;
-        q = (q << 32) | qj;
+// One step of Algorithm D with 64-bit digits and a two-word divisor. The
+// window (w2, w1, w0) has (w2, w1) < d = (d1, d0) and bit 63 of d1 set:
+// returns floor(window / d) and sets r = window mod d.
+inline UINT64 divrem_step(UINT64 w2, UINT64 w1, UINT64 w0, UINT64 d1, UINT64 d0, u128 &r) {
+    // Estimate from the top two window words; w2 <= d1 here.
+    UINT64 qhat, rhat, rhat_wide;  // rhat_wide: rhat has passed 2^64
+    if (__builtin_expect(w2 < d1, 1)) {
+        qhat = divrem_hw(w2, w1, d1, &rhat);
+        rhat_wide = 0;
+    } else {
+        qhat = ~(UINT64)0;  // w2 = d1: the largest digit, rhat = w1 + d1
+        rhat = w1 + d1;
+        rhat_wide = rhat < d1;
     }
-    Q = q;
-    return k;
-}
-
-// Normalised divisor V of N = 2 … 4 digits (top bit of digit N-1 set) and the
-// shifted dividend un[0..m] (m + 1 digits, m >= N, un[m] < the top digit of
-// V). Returns the normalised remainder; Q receives the quotient digits
-// q[m-N] … q[0], keeping the low 128 bits.
-template <int N>
-inline u128 knuth_division(const uint32_t *un, int m, u128 V, u128 &Q) {
-    const UINT64 vtop = (UINT64)(V >> (32 * (N - 1)));
-    const UINT64 vnext = (UINT64)(V >> (32 * (N - 2))) & digit_mask;
-    // r: the top N digits of the current window; below it comes un[j].
-    u128 r = 0;
-    for (int i = N - 1; i >= 0; --i) r = (r << 32) | un[m - N + 1 + i];
-    u128 q = 0;
-    for (int j = m - N; j >= 0; --j) {
-        const UINT64 low = un[j];
-        // Window digits j+N, j+N-1 (t) and j+N-2 (next).
-        const UINT64 t = (UINT64)(r >> (32 * (N - 2)));
-        UINT64 next = low;
-        if constexpr (N > 2) next = (UINT64)(r >> (32 * (N - 3))) & digit_mask;
-        // Estimate from the top two digits and correct it with the third
-        // (at most twice; the test never passes once qhat is exact).
-        UINT64 qhat = t / vtop;
-        UINT64 rhat = t - qhat * vtop;
-        UINT64 c = (qhat >= digit_base) | ((u128)qhat * vnext > (((u128)rhat << 32) | next));
-        qhat -= c;
-        rhat += vtop & (0 - c);
-        c &= (rhat < digit_base) & ((qhat >= digit_base) | ((u128)qhat * vnext > (((u128)rhat << 32) | next)));
-        qhat -= c;
-        // Window minus qhat*V; when negative, qhat was one too large: add V back.
-        bool negative;
-        if constexpr (N <= 3) {
-            const u128 w = (r << 32) | low, p = (u128)qhat * V;
-            negative = w < p;
-            r = w - p;
-        } else {
-            const UINT64 w_hi = hi64(r) >> 32;
-            const u128 w_lo = (r << 32) | low;
-            const u128 p_lo = (u128)qhat * lo64(V);
-            const u128 p_hi = (u128)qhat * hi64(V) + hi64(p_lo);
-            const u128 p = make128(lo64(p_hi), lo64(p_lo));
-            negative = w_hi < hi64(p_hi) + (UINT64)(w_lo < p);
-            r = w_lo - p;
-        }
-        if (__builtin_expect(negative, 0)) {
-            qhat -= 1;
-            r += V;
-        }
-        q = (q << 32) | qhat;
-    }
-    Q = q;
-    return r;
-}
-
-// Number of significant 32-bit digits of the two-word (hi, lo).
-inline int digit_count(UINT64 hi, UINT64 lo) {
-    if (hi) return (hi >> 32) ? 4 : 3;
-    if (lo) return (lo >> 32) ? 2 : 1;
-    return 0;
+    // Correct with the second divisor word while qhat*d0 > rhat*2^64 + w0,
+    // stopping once rhat passes 2^64: at most twice, done as selects.
+    u128 p = (u128)qhat * d0;
+    UINT64 c = (rhat_wide ^ 1) & (UINT64)(p > make128(rhat, w0));
+    qhat -= c;
+    p -= d0 & (0 - c);
+    const UINT64 rhat2 = rhat + (d1 & (0 - c));
+    rhat_wide |= (UINT64)(rhat2 < rhat);
+    c &= (rhat_wide ^ 1) & (UINT64)(p > make128(rhat2, w0));
+    qhat -= c;
+    // qhat is now exact; the remainder is below d, so two words of the
+    // multiply-and-subtract suffice (the top word cancels).
+    r = make128(w1, w0) - (u128)qhat * d0 - make128(qhat * d1, 0);
+    return qhat;
 }
 
 }  // namespace
@@ -115,36 +65,41 @@ inline int digit_count(UINT64 hi, UINT64 lo) {
 void _div42(const UINT64 *U, const UINT64 *D, UINT64 *Q, UINT64 *R) {
     const UINT64 u0 = U[0], u1 = U[1], u2 = U[2], u3 = U[3];
     const UINT64 d0 = D[0], d1 = D[1];
-    u128 q, r;
+    UINT64 q0, q1;
+    u128 r;
     if ((u3 | u2) == 0 && make128(u1, u0) < make128(d1, d0)) {
         // Already reduced: no division at all.
-        q = 0;
+        q0 = q1 = 0;
         r = make128(u1, u0);
+    } else if (d1 == 0) {
+        // One-word divisor: short division, one hardware division per word
+        // from the highest word that reaches the divisor (k < d0 throughout).
+        if (d0 == 0) zero_divisor_fault();
+        const UINT64 w[4] = {u0, u1, u2, u3};
+        UINT64 q[4] = {0, 0, 0, 0}, k = 0;
+        int i = 3;
+        while (i > 0 && w[i] == 0) --i;
+        if (w[i] < d0) k = w[i--];
+        for (; i >= 0; --i) q[i] = divrem_hw(k, w[i], d0, &k);
+        q0 = q[0];
+        q1 = q[1];
+        r = k;
     } else {
-        const int n = digit_count(d1, d0);
-        if (n == 0) zero_divisor_fault();
-        const int m = (u3 | u2) ? 4 + digit_count(u3, u2) : digit_count(u1, u0);
-        uint32_t un[10];
-        if (n == 1) {
-            const UINT64 w[4] = {u0, u1, u2, u3};
-            for (int i = 0; i < 4; ++i) un[2 * i] = (uint32_t)w[i], un[2 * i + 1] = (uint32_t)(w[i] >> 32);
-            r = short_division(un, m, d0, q);
-        } else {
-            // Normalise: shift both so that the top divisor digit has its top bit set.
-            const UINT64 s = (UINT64)__builtin_clzll(n > 2 ? d1 : d0) & 31;
-            const u128 V = make128(d1, d0) << s;
-            const UINT64 w[5] = {u0 << s, shl_across(u1, u0, s), shl_across(u2, u1, s), shl_across(u3, u2, s),
-                                 (u3 >> 1) >> (63 - s)};
-            for (int i = 0; i < 5; ++i) un[2 * i] = (uint32_t)w[i], un[2 * i + 1] = (uint32_t)(w[i] >> 32);
-            switch (n) {
-                case 2: r = knuth_division<2>(un, m, V, q); break;
-                case 3: r = knuth_division<3>(un, m, V, q); break;
-                default: r = knuth_division<4>(un, m, V, q); break;
-            }
-            r >>= s;
-        }
+        // Normalise: shift divisor and dividend left until bit 63 of the top
+        // divisor word is set; the dividend gains a fifth word.
+        const UINT64 s = (UINT64)__builtin_clzll(d1);
+        const UINT64 dn1 = shl_across(d1, d0, s), dn0 = d0 << s;
+        const UINT64 un4 = (u3 >> 1) >> (63 - s), un3 = shl_across(u3, u2, s), un2 = shl_across(u2, u1, s),
+                     un1 = shl_across(u1, u0, s), un0 = u0 << s;
+        // Quotient word 2: zero unless U >= D*2^128 (then it is dropped).
+        u128 t = make128(un3, un2);
+        if (__builtin_expect(un4 != 0 || t >= make128(dn1, dn0), 0)) (void)divrem_step(un4, un3, un2, dn1, dn0, t);
+        q1 = divrem_step(hi64(t), lo64(t), un1, dn1, dn0, t);
+        q0 = divrem_step(hi64(t), lo64(t), un0, dn1, dn0, t);
+        r = make128(hi64(t) >> s, shr_across(hi64(t), lo64(t), s));
     }
-    store128(Q, q);
+    Q[0] = q0;
+    Q[1] = q1;
     store128(R, r);
 }
 

@@ -58,19 +58,20 @@ inline void mul_2x2(UINT64 a0, UINT64 a1, UINT64 b0, UINT64 b1, UINT64 P[4]) {
 // (exact or one less): returns the quotient word and sets r = the remainder.
 inline UINT64 divrem_3by2(UINT64 u2, UINT64 u1, UINT64 u0, u128 d, UINT64 v, u128 &r) {
     const UINT64 d1 = hi64(d), d0 = lo64(d);
-    u128 q = (u128)v * u2 + make128(u2, u1);
-    UINT64 q1 = hi64(q), q0 = lo64(q);
-    u128 t = make128(u1 - q1 * d1, u0) - d - (u128)d0 * q1;
+    const u128 q = (u128)v * u2 + make128(u2, u1);
+    UINT64 q1 = hi64(q);
+    const UINT64 q0 = lo64(q);
+    const u128 t = make128(u1 - q1 * d1, u0) - d - (u128)d0 * q1;
     // High remainder word at least q0: the estimate q1 + 1 was one too large
     // and d is added back; otherwise the quotient is q1 + 1. Done as selects.
-    UINT64 keep = (UINT64)0 - (UINT64)(hi64(t) >= q0);
+    const UINT64 keep = (UINT64)0 - (UINT64)(hi64(t) >= q0);
     q1 += 1 + keep;
-    t += d & make128(keep, keep);
-    if (__builtin_expect(t >= d, 0)) {
+    u128 x = t + make128(d1 & keep, d0 & keep);
+    if (__builtin_expect(x >= d, 0)) {
         q1 += 1;
-        t -= d;
+        x -= d;
     }
-    r = t;
+    r = x;
     return q1;
 }
 
