@@ -1,8 +1,8 @@
 // Internal: building blocks of the two- and four-word arithmetic and of the
 // two-word modulus code. One definition each: the exact 256-bit product, the
-// 3-by-2 division step, the cross-word shifts, and the two internal
-// reductions _rec32 (one 3-by-2 step with normalisation) and _div42 (the long
-// division of a four-word number by a two-word one).
+// 3-by-2 division step, the cross-word shifts, and the internal reduction
+// _rec32 (one 3-by-2 step with normalisation). The long division is in
+// longdiv.h.
 #ifndef SPARSEMOD_ARITH_WIDE_H
 #define SPARSEMOD_ARITH_WIDE_H
 
@@ -99,13 +99,6 @@ inline u128 divrem_4by2_rec(UINT64 x0, UINT64 x1, UINT64 x2, UINT64 x3, const RE
     qlo = divrem_3by2(hi64(r), lo64(r), x0 << s, d, R.inv, r);
     return make128(hi64(r) >> s, shr_across(hi64(r), lo64(r), s));
 }
-
-// Long division of the four-word U by the two-word D, D != 0 (a zero divisor
-// stops the process with an arithmetic fault): Q[0..1] = the low two words
-// of floor(U / D), R[0..1] = U mod D. For U < D*2^128 the quotient is whole;
-// for larger U the remainder is still exact. U, D are read completely
-// before Q and R are written, so the outputs may overlap the inputs.
-void _div42(const UINT64 *U, const UINT64 *D, UINT64 *Q, UINT64 *R);
 
 }  // namespace sparsemod
 
