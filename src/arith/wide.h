@@ -6,6 +6,10 @@
 #ifndef SPARSEMOD_ARITH_WIDE_H
 #define SPARSEMOD_ARITH_WIDE_H
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 #include "modmul.h"
 
 namespace sparsemod {
@@ -17,18 +21,31 @@ inline void store128(UINT64 *X, u128 x) {
     X[1] = hi64(x);
 }
 
-// Word sum with carry: returns a + b + cin mod 2^64 and sets cout; cin, cout in {0, 1}.
+// Word sum with carry: returns a + b + cin mod 2^64 and sets cout; cin, cout
+// in {0, 1}. On x86-64 these map onto add-with-carry and subtract-with-borrow.
 inline UINT64 add_carry(UINT64 a, UINT64 b, UINT64 cin, UINT64 &cout) {
+#if defined(__x86_64__)
+    unsigned long long s;
+    cout = _addcarry_u64((unsigned char)cin, a, b, &s);
+    return s;
+#else
     u128 t = (u128)a + b + cin;
     cout = hi64(t);
     return lo64(t);
+#endif
 }
 
 // Word difference with borrow: returns a - b - bin mod 2^64 and sets bout; bin, bout in {0, 1}.
 inline UINT64 sub_borrow(UINT64 a, UINT64 b, UINT64 bin, UINT64 &bout) {
+#if defined(__x86_64__)
+    unsigned long long d;
+    bout = _subborrow_u64((unsigned char)bin, a, b, &d);
+    return d;
+#else
     u128 t = (u128)a - b - bin;
     bout = hi64(t) & 1;
     return lo64(t);
+#endif
 }
 
 // s in 0..63: the high word of (hi, lo) shifted left by s, that is
@@ -55,23 +72,34 @@ inline void mul_2x2(UINT64 a0, UINT64 a1, UINT64 b0, UINT64 b1, UINT64 P[4]) {
 
 // The 3-by-2 step with a precomputed reciprocal. (u2, u1, u0) normalised with
 // (u2, u1) < d = (d1, d0), bit 63 of d1 set, v the 3-by-2 reciprocal of d
-// (exact or one less): returns the quotient word and sets r = the remainder.
-inline UINT64 divrem_3by2(UINT64 u2, UINT64 u1, UINT64 u0, u128 d, UINT64 v, u128 &r) {
-    const UINT64 d1 = hi64(d), d0 = lo64(d);
+// (exact or one less): returns the quotient word and sets (r1, r0) = the
+// remainder. Word arithmetic with explicit carries keeps the remainder in
+// registers all the way.
+inline UINT64 divrem_3by2(UINT64 u2, UINT64 u1, UINT64 u0, UINT64 d1, UINT64 d0, UINT64 v, UINT64 &r1,
+                          UINT64 &r0) {
     const u128 q = (u128)v * u2 + make128(u2, u1);
     UINT64 q1 = hi64(q);
     const UINT64 q0 = lo64(q);
-    const u128 t = make128(u1 - q1 * d1, u0) - d - (u128)d0 * q1;
+    const u128 p = (u128)d0 * q1;
+    // (t1, t0) = (u1 - q1*d1, u0) - d - d0*q1
+    UINT64 c, t0, t1;
+    t0 = sub_borrow(u0, d0, 0, c);
+    t1 = sub_borrow(u1 - q1 * d1, d1, c, c);
+    t0 = sub_borrow(t0, lo64(p), 0, c);
+    t1 = sub_borrow(t1, hi64(p), c, c);
     // High remainder word at least q0: the estimate q1 + 1 was one too large
     // and d is added back; otherwise the quotient is q1 + 1. Done as selects.
-    const UINT64 keep = (UINT64)0 - (UINT64)(hi64(t) >= q0);
+    const UINT64 keep = (UINT64)0 - (UINT64)(t1 >= q0);
     q1 += 1 + keep;
-    u128 x = t + make128(d1 & keep, d0 & keep);
-    if (__builtin_expect(x >= d, 0)) {
+    t0 = add_carry(t0, d0 & keep, 0, c);
+    t1 = add_carry(t1, d1 & keep, c, c);
+    if (__builtin_expect(make128(t1, t0) >= make128(d1, d0), 0)) {
         q1 += 1;
-        x -= d;
+        t0 = sub_borrow(t0, d0, 0, c);
+        t1 = sub_borrow(t1, d1, c, c);
     }
-    r = x;
+    r1 = t1;
+    r0 = t0;
     return q1;
 }
 
@@ -80,10 +108,10 @@ inline UINT64 divrem_3by2(UINT64 u2, UINT64 u1, UINT64 u0, u128 d, UINT64 v, u12
 // recip2(D): *q = the quotient word, r[0..1] = the remainder (low word first).
 inline void _rec32(UINT64 x0, UINT64 x1, UINT64 x2, UINT64 s, UINT64 v, UINT64 d0, UINT64 d1, UINT64 *q,
                    UINT64 *r) {
-    u128 rem;
-    *q = divrem_3by2(shl_across(x2, x1, s), shl_across(x1, x0, s), x0 << s, make128(d1, d0), v, rem);
-    r[0] = shr_across(hi64(rem), lo64(rem), s);
-    r[1] = hi64(rem) >> s;
+    UINT64 r1, r0;
+    *q = divrem_3by2(shl_across(x2, x1, s), shl_across(x1, x0, s), x0 << s, d1, d0, v, r1, r0);
+    r[0] = shr_across(r1, r0, s);
+    r[1] = r1 >> s;
 }
 
 // The four-word X = (x3, x2, x1, x0) with (x3, x2) < D, R = recip2(D):
@@ -93,11 +121,10 @@ inline void _rec32(UINT64 x0, UINT64 x1, UINT64 x2, UINT64 s, UINT64 v, UINT64 d
 inline u128 divrem_4by2_rec(UINT64 x0, UINT64 x1, UINT64 x2, UINT64 x3, const RECIP &R, UINT64 &qhi,
                             UINT64 &qlo) {
     const UINT64 s = R.shift;
-    const u128 d = make128(R.dhi, R.dlo);
-    u128 r;
-    qhi = divrem_3by2(shl_across(x3, x2, s), shl_across(x2, x1, s), shl_across(x1, x0, s), d, R.inv, r);
-    qlo = divrem_3by2(hi64(r), lo64(r), x0 << s, d, R.inv, r);
-    return make128(hi64(r) >> s, shr_across(hi64(r), lo64(r), s));
+    UINT64 r1, r0;
+    qhi = divrem_3by2(shl_across(x3, x2, s), shl_across(x2, x1, s), shl_across(x1, x0, s), R.dhi, R.dlo, R.inv, r1, r0);
+    qlo = divrem_3by2(r1, r0, x0 << s, R.dhi, R.dlo, R.inv, r1, r0);
+    return make128(r1 >> s, shr_across(r1, r0, s));
 }
 
 }  // namespace sparsemod
