@@ -60,14 +60,19 @@ inline UINT64 shr_across(UINT64 hi, UINT64 lo, UINT64 s) { return (lo >> s) | ((
 // word products (a0*b0 low, a1*b1 high, both cross products added at word 1).
 // Reads all of A and B before writing P.
 inline void mul_2x2(UINT64 a0, UINT64 a1, UINT64 b0, UINT64 b1, UINT64 P[4]) {
-    u128 ll = (u128)a0 * b0, hh = (u128)a1 * b1;
-    u128 lh = (u128)a0 * b1, hl = (u128)a1 * b0;
-    u128 mid = (u128)hi64(ll) + lo64(lh) + lo64(hl);  // < 3 * 2^64
-    u128 top = hh + hi64(lh) + hi64(hl) + hi64(mid);  // the high half of A*B: no overflow
+    const u128 ll = (u128)a0 * b0, hh = (u128)a1 * b1;
+    const u128 lh = (u128)a0 * b1, hl = (u128)a1 * b0;
+    UINT64 c, p1, p2, p3;
+    p1 = add_carry(hi64(ll), lo64(lh), 0, c);
+    p2 = add_carry(lo64(hh), hi64(lh), c, c);
+    p3 = hi64(hh) + c;  // no carry out: the product is below 2^256
+    p1 = add_carry(p1, lo64(hl), 0, c);
+    p2 = add_carry(p2, hi64(hl), c, c);
+    p3 += c;
     P[0] = lo64(ll);
-    P[1] = lo64(mid);
-    P[2] = lo64(top);
-    P[3] = hi64(top);
+    P[1] = p1;
+    P[2] = p2;
+    P[3] = p3;
 }
 
 // The 3-by-2 step with a precomputed reciprocal. (u2, u1, u0) normalised with
