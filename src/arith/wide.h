@@ -122,14 +122,20 @@ inline void _rec32(UINT64 x0, UINT64 x1, UINT64 x2, UINT64 s, UINT64 v, UINT64 d
 // The four-word X = (x3, x2, x1, x0) with (x3, x2) < D, R = recip2(D):
 // returns X mod D and sets qhi, qlo to the two quotient words. X is shifted
 // left by R.shift once, reduced by two 3-by-2 steps, and the remainder is
-// shifted back once.
+// shifted back once; shift 0 takes a branch of its own without shifts.
 inline u128 divrem_4by2_rec(UINT64 x0, UINT64 x1, UINT64 x2, UINT64 x3, const RECIP &R, UINT64 &qhi,
                             UINT64 &qlo) {
     const UINT64 s = R.shift;
     UINT64 r1, r0;
-    qhi = divrem_3by2(shl_across(x3, x2, s), shl_across(x2, x1, s), shl_across(x1, x0, s), R.dhi, R.dlo, R.inv, r1, r0);
+    if (s == 0) {  // a modulus with its top bit set: nothing to shift
+        qhi = divrem_3by2(x3, x2, x1, R.dhi, R.dlo, R.inv, r1, r0);
+        qlo = divrem_3by2(r1, r0, x0, R.dhi, R.dlo, R.inv, r1, r0);
+        return make128(r1, r0);
+    }
+    qhi = divrem_3by2((x3 << s) | (x2 >> (64 - s)), (x2 << s) | (x1 >> (64 - s)), (x1 << s) | (x0 >> (64 - s)),
+                      R.dhi, R.dlo, R.inv, r1, r0);
     qlo = divrem_3by2(r1, r0, x0 << s, R.dhi, R.dlo, R.inv, r1, r0);
-    return make128(r1 >> s, shr_across(r1, r0, s));
+    return make128(r1 >> s, (r0 >> s) | (r1 << (64 - s)));
 }
 
 }  // namespace sparsemod
