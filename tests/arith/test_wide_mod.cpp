@@ -277,6 +277,10 @@ UINT128 random_divisor(int digits) {
     return top | (random128() & (top - 1));
 }
 
+// Size classes of divisors: 1 … 4 digits, and 5 for a full 128-bit divisor
+// (top bit set: records with shift 0, no normalising shift in the division).
+UINT128 divisor_of_class(int c) { return c == 5 ? random128() | ((UINT128)1 << 127) : random_divisor(c); }
+
 // Dividends below D*2^128: uniform, of random length (every digit count,
 // the fast path included), and just below the bound.
 W4 random_dividend(UINT128 D, int kind) {
@@ -316,9 +320,9 @@ void expect_division(const W4 &x, const W2 &d) {
 }
 
 TEST(TwoWordModulus, RandomDivisionsAgainstGmpForEveryDivisorSize) {
-    for (int digits = 1; digits <= 4; ++digits) {
+    for (int size = 1; size <= 5; ++size) {
         for (int i = 0; i < 1500; ++i) {
-            const UINT128 D = random_divisor(digits);
+            const UINT128 D = divisor_of_class(size);
             expect_division(random_dividend(D, i % 3), w2_of(D));
             if (HasFailure()) return;
         }
@@ -326,9 +330,9 @@ TEST(TwoWordModulus, RandomDivisionsAgainstGmpForEveryDivisorSize) {
 }
 
 TEST(TwoWordModulus, RandomProductsAgainstGmpForEveryDivisorSize) {
-    for (int digits = 1; digits <= 4; ++digits) {
+    for (int size = 1; size <= 5; ++size) {
         for (int i = 0; i < 1500; ++i) {
-            const UINT128 D = random_divisor(digits);
+            const UINT128 D = divisor_of_class(size);
             const W2 d = w2_of(D);
             // Reduced operands, and (for odd i) one factor near the top of the range.
             const W2 a = w2_of(i % 2 ? D - 1 - random_below128(D < 1000 ? D : 1000) : random_below128(D));
@@ -370,7 +374,7 @@ TEST(TwoWordModulus, ExtremeQuotientsAndRemainders) {
 
 TEST(Rec32, RandomStepsAgainstGmp) {
     for (int i = 0; i < 3000; ++i) {
-        const UINT128 D = random_divisor(3 + i % 2);
+        const UINT128 D = divisor_of_class(3 + i % 3);
         const W2 d = w2_of(D);
         const RECIP R = recip2(d.data());
         const W2 top = w2_of(random_below128(D));
@@ -404,7 +408,7 @@ TEST(Recip2, ReciprocalIsExactOrOneLessAndStillDividesExactly) {
         EXPECT_EQ(R.inv + 1, exact_reciprocal(dn[1], dn[0]));
     }
     for (int i = 0; i < 2000; ++i) {
-        const UINT128 D = random_divisor(3 + i % 2);
+        const UINT128 D = divisor_of_class(3 + i % 3);
         const RECIP R = recip2(w2_of(D).data());
         const UINT64 v = exact_reciprocal(R.dhi, R.dlo);
         ASSERT_TRUE(R.inv == v || R.inv + 1 == v);
