@@ -88,16 +88,21 @@ inline UINT64 divrem_3by2(UINT64 u2, UINT64 u1, UINT64 u0, UINT64 d1, UINT64 d0,
     const u128 p = (u128)d0 * q1;
     // (t1, t0) = (u1 - q1*d1, u0) - d - d0*q1
     UINT64 c, t0, t1;
+    const UINT64 x1 = u1 - q1 * d1;
     t0 = sub_borrow(u0, d0, 0, c);
-    t1 = sub_borrow(u1 - q1 * d1, d1, c, c);
+    t1 = sub_borrow(x1, d1, c, c);
     t0 = sub_borrow(t0, lo64(p), 0, c);
     t1 = sub_borrow(t1, hi64(p), c, c);
     // High remainder word at least q0: the estimate q1 + 1 was one too large
-    // and d is added back; otherwise the quotient is q1 + 1. Done as selects.
-    const UINT64 keep = (UINT64)0 - (UINT64)(t1 >= q0);
-    q1 += 1 + keep;
-    t0 = add_carry(t0, d0 & keep, 0, c);
-    t1 = add_carry(t1, d1 & keep, c, c);
+    // and d is added back; otherwise the quotient is q1 + 1. The sum with d
+    // is formed either way and selected.
+    UINT64 a0, a1;
+    a0 = add_carry(t0, d0, 0, c);
+    a1 = add_carry(t1, d1, c, c);
+    const bool back = t1 >= q0;
+    q1 += back ? 0 : 1;
+    t0 = back ? a0 : t0;
+    t1 = back ? a1 : t1;
     if (__builtin_expect(make128(t1, t0) >= make128(d1, d0), 0)) {
         q1 += 1;
         t0 = sub_borrow(t0, d0, 0, c);
