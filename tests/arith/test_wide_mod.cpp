@@ -71,6 +71,31 @@ TEST(Rec256, LargestAdmissibleDividend) {
     EXPECT_EQ(div256_of({ONES, ONES, ONES - 1, ONES}, m), (W4{ONES, ONES, ONES - 1, ONES}));
 }
 
+// The largest quotient, 2^128 - 1, for divisors of every shape: the top
+// window word equals the top divisor word, so the largest digit is taken
+// without a division, and for a low divisor word near 2^64 the partial
+// remainder passes 2^64 during the correction.
+TEST(Div256, LargestQuotientForEveryDivisorShape) {
+    const W2 divisors[] = {{1, TOP},          {ONES, TOP},       {ONES - 1, ONES}, {ONES, ONES},
+                           {1, 1},            {ONES, 1},         {0, 1},           {12345, 0x100000000ULL},
+                           {TOP + 7, 0x7fffffffffffffffULL}, {5, 0}, {ONES, 0}, {0x80000000ULL, 0}};
+    for (const W2 &d : divisors) {
+        const UINT128 D = u128_of(d);
+        // X = D*2^128 - 1 = (2^128 - 1)*D + (D - 1), and X = D*(2^128 - 1), remainder 0.
+        const W2 top = w2_of(D - 1), dm1 = w2_of(D - 1), zero = {0, 0};
+        const W2 low = w2_of(~(UINT128)0 - D + 1);
+        const struct {
+            W4 x;
+            W2 r;
+        } cases[] = {{{ONES, ONES, top[0], top[1]}, dm1}, {{low[0], low[1], top[0], top[1]}, zero}};
+        for (const auto &c : cases) {
+            const W4 expect = {ONES, ONES, c.r[0], c.r[1]};
+            EXPECT_EQ(div256_of(c.x, d), expect) << std::hex << d[1] << ":" << d[0];
+            if (d[1] != 0) EXPECT_EQ(rec256_of(c.x, d), expect) << std::hex << "record, " << d[1] << ":" << d[0];
+        }
+    }
+}
+
 TEST(Rec32, OneStepWithAndWithoutShift) {
     // (x2, x1, x0) = D*q + r for chosen q, r: D = 2^64 + 1 (shift 63) and D = 2^128 - 1 (shift 0).
     {
