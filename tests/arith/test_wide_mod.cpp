@@ -82,12 +82,12 @@ TEST(Div256, LargestQuotientForEveryDivisorShape) {
     for (const W2 &d : divisors) {
         const UINT128 D = u128_of(d);
         // X = D*2^128 - 1 = (2^128 - 1)*D + (D - 1), and X = D*(2^128 - 1), remainder 0.
-        const W2 top = w2_of(D - 1), dm1 = w2_of(D - 1), zero = {0, 0};
+        const W2 top = w2_of(D - 1), zero = {0, 0};
         const W2 low = w2_of(~(UINT128)0 - D + 1);
         const struct {
             W4 x;
             W2 r;
-        } cases[] = {{{ONES, ONES, top[0], top[1]}, dm1}, {{low[0], low[1], top[0], top[1]}, zero}};
+        } cases[] = {{{ONES, ONES, top[0], top[1]}, top}, {{low[0], low[1], top[0], top[1]}, zero}};
         for (const auto &c : cases) {
             const W4 expect = {ONES, ONES, c.r[0], c.r[1]};
             EXPECT_EQ(div256_of(c.x, d), expect) << std::hex << d[1] << ":" << d[0];
@@ -129,7 +129,7 @@ TEST(ModProducts, ExtremeOperands) {
         const W2 one = {1, 0};
         W2 z;
         mulmod128(z.data(), m1.data(), m1.data(), d.data());
-        EXPECT_EQ(z, D == 1 ? zero : one);
+        EXPECT_EQ(z, one);
         mulmod128(z.data(), zero.data(), m1.data(), d.data());
         EXPECT_EQ(z, zero);
         EXPECT_EQ(mulmod128i(D - 1, D - 1, D), (UINT128)1);
