@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,18 +119,22 @@ BENCHMARK_TEMPLATE(BM_pair, batch_mulrec128i)->Name("mulrec128i")->WIDE_SIZES;
 BENCHMARK_TEMPLATE(BM_pair, batch_mulmod128)->Name("mulmod128")->WIDE_SIZES;
 BENCHMARK_TEMPLATE(BM_pair, batch_mulmod128i)->Name("mulmod128i")->WIDE_SIZES;
 
-// Console output as usual, then the ratios in one table (the lowest of the
-// repetitions when repeated).
+// Console output as usual, then the ratios in one table (the median when
+// repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            // Single runs, and the median of repetitions (also when only
+            // aggregates are reported).
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if ((r.run_type != Run::RT_Iteration && !median) || r.error_occurred) continue;
             auto c = r.counters.find("ratio");
             if (c == r.counters.end()) continue;
-            auto it = ratios_.find(r.benchmark_name());
-            if (it == ratios_.end() || c->second.value < it->second) ratios_[r.benchmark_name()] = c->second.value;
+            const std::string name = r.run_name.str();
+            if (median || repetitions_.count(name) == 0) ratios_[name] = c->second.value;
+            if (median) repetitions_.insert(name);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -141,6 +146,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, double> ratios_;
+    std::set<std::string> repetitions_;  // names whose median has been seen
 };
 
 }  // namespace
