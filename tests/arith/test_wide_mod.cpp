@@ -1,5 +1,5 @@
 // The two-word modulus: the record of a two-word modulus and the reduction
-// by it, the long division on 32-bit digits, and the modular products of
+// by it, the long division, and the modular products of
 // both routes. Fixed cases for the corrections and the shift-free paths,
 // then randomized differential checks against GMP for every divisor size.
 #include <gtest/gtest.h>
