@@ -1,0 +1,56 @@
+// Monic GCD of two dense polynomials modulo a prime, by the Euclidean
+// remainder sequence run in place in the two input arrays.
+#include <cstdio>
+
+#include "poly/linstep.h"
+
+using namespace sparsemod;
+
+extern "C" {
+
+// dA, dB >= 0 (else fatal "division by zero"), A != B, p prime: the monic gcd
+// ends in A[0..dG]; B is clobbered; returns dG.
+int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
+    if (dB < 0) fatal("division by zero");
+    const RECIP P = recip1(p);
+    UINT64 *U = A, *V = B;
+    int du = dA, dv = dB;
+    if (dB > dA) {
+        U = B, du = dB;
+        V = A, dv = dA;
+    }
+    // After a failed degree-one step the sequence proceeds by general
+    // division only: retrying the step on the same pair (which the exchange
+    // hands back after a division with du < dv) would change nothing again
+    // and never end. For a prime p and reduced words no step fails.
+    bool general_only = false;
+    for (;;) {
+        int g;
+        if (!general_only && dv > 0 && du - dv == 1) {
+            // Degree-one step: the quotient a*x + b from the top two words.
+            UINT64 w = modinv64s((long long)V[dv], (long long)p);
+            UINT64 a = mulrec(U[du], w, P);
+            UINT64 b = mulrec(submod(U[du - 1], mulrec(a, V[dv - 1], P), p), w, P);
+            g = polsubmulP(U, V, a, b, du, dv, p, P);
+            if (g >= dv) {
+                // The remainder did not drop below the divisor (p not prime or
+                // words not reduced); carry on from the exchanged pair.
+                puts("failure");
+                general_only = true;
+            } else if (g < 0) {
+                break;
+            }
+        } else {
+            g = poldiv64s(U, V, du, dv, p);
+            if (g < 0) break;
+        }
+        UINT64 *t = U;
+        U = V, du = dv;
+        V = t, dv = g;
+    }
+    if (V != A) polcopy64s(V, dv, A);
+    make_monic(A, dv, p, P);
+    return dv;
+}
+
+}  // extern "C"
