@@ -31,7 +31,10 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
             UINT64 w = modinv64s((long long)V[dv], (long long)p);
             UINT64 a = mulrec(U[du], w, P);
             UINT64 b = mulrec(submod(U[du - 1], mulrec(a, V[dv - 1], P), p), w, P);
-            g = polsubmulP(U, V, a, b, du, dv, p, P);
+            // The step of polsubmulP with one reduction per coefficient (the
+            // same words), and its report when the degree did not change.
+            g = sub_linear_times(U, V, a, b, du, dv, p, P);
+            if (g == du) printf("polsubmul failure: dAin=%d dAout=%d\n", du, g);
             if (g >= dv) {
                 // The remainder did not drop below the divisor (p not prime or
                 // words not reduced); carry on from the exchanged pair.
