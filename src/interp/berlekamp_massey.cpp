@@ -32,15 +32,22 @@ int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
         return 0;
     }
     const RECIP P = recip1(p);
+    UINT64 u_next = 0;  // the inverse of B[dB] when have_u
+    bool have_u = false;
     for (;;) {
         int dr, dv;
         if (dB > 0 && dA - dB == 1) {
-            UINT64 u = modinv64s((long long)B[dB], (long long)p);
+            UINT64 u = have_u ? u_next : modinv64s((long long)B[dB], (long long)p);
+            // q0 = (A[dA-1] - q1*B[dB-1])*u, formed as A[dA-1]*u - q1*(B[dB-1]*u):
+            // the same residue with one product fewer on the dependent chain.
             UINT64 q1 = mulrec(A[dA], u, P);
-            UINT64 q0 = mulrec(submod(A[dA - 1], mulrec(q1, B[dB - 1], P), p), u, P);
-            dr = sub_linear_times(A, B, q1, q0, dA, dB, p, P);
+            UINT64 au = mulrec(A[dA - 1], u, P), bu = mulrec(B[dB - 1], u, P);
+            UINT64 q0 = submod(au, mulrec(q1, bu, P), p);
+            dr = sub_linear_times(A, B, q1, q0, dA, dB, p, P, &u_next);
+            have_u = dr == dB - 1;
             dv = sub_linear_times(V0, V1, q1, q0, d0, d1, p, P);
         } else {
+            have_u = false;
             dr = poldiv64s(A, B, dA, dB, p);
             int dl = polmul64s(A + dB, V1, L, dA - dB, d1, p);
             dv = polsub64s(V0, L, V0, d0, dl, p);

@@ -24,16 +24,24 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
     // hands back after a division with du < dv) would change nothing again
     // and never end. For a prime p and reduced words no step fails.
     bool general_only = false;
+    // The inverse of V[dv] when the previous degree-one step computed it.
+    UINT64 w_next = 0;
+    bool have_w = false;
     for (;;) {
         int g;
         if (!general_only && dv > 0 && du - dv == 1) {
             // Degree-one step: the quotient a*x + b from the top two words.
-            UINT64 w = modinv64s((long long)V[dv], (long long)p);
+            UINT64 w = have_w ? w_next : modinv64s((long long)V[dv], (long long)p);
+            // b = (U[du-1] - a*V[dv-1])*w, formed as U[du-1]*w - a*(V[dv-1]*w):
+            // the same residue with one product fewer on the dependent chain.
             UINT64 a = mulrec(U[du], w, P);
-            UINT64 b = mulrec(submod(U[du - 1], mulrec(a, V[dv - 1], P), p), w, P);
-            // The step of polsubmulP with one reduction per coefficient (the
-            // same words), and its report when the degree did not change.
-            g = sub_linear_times(U, V, a, b, du, dv, p, P);
+            UINT64 uw = mulrec(U[du - 1], w, P), vw = mulrec(V[dv - 1], w, P);
+            UINT64 b = submod(uw, mulrec(a, vw, P), p);
+            // The step of polsubmulP (the same words, with the inversion of
+            // the next leading word folded in), and its report when the
+            // degree did not change.
+            g = sub_linear_times(U, V, a, b, du, dv, p, P, &w_next);
+            have_w = g == dv - 1;
             if (g == du) printf("polsubmul failure: dAin=%d dAout=%d\n", du, g);
             if (g >= dv) {
                 // The remainder did not drop below the divisor (p not prime or
@@ -44,6 +52,7 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
                 break;
             }
         } else {
+            have_w = false;
             g = poldiv64s(U, V, du, dv, p);
             if (g < 0) break;
         }

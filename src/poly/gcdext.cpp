@@ -48,16 +48,23 @@ void polgcdext64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 *G, UINT64 *S, UI
     }
     UINT64 *U = A, *V = B;
     int du = dA, dv = dB;
+    UINT64 w_next = 0;  // the inverse of V[dv] when have_w
+    bool have_w = false;
     for (;;) {
         int r;
         if (dv != 0 && du - dv == 1) {
-            UINT64 w = modinv64s((long long)V[dv], (long long)p);
+            UINT64 w = have_w ? w_next : modinv64s((long long)V[dv], (long long)p);
+            // b = (U[du-1] - a*V[dv-1])*w, formed as U[du-1]*w - a*(V[dv-1]*w):
+            // the same residue with one product fewer on the dependent chain.
             UINT64 a = mulrec(U[du], w, P);
-            UINT64 b = mulrec(submod(U[du - 1], mulrec(a, V[dv - 1], P), p), w, P);
-            r = sub_linear_times(U, V, a, b, du, dv, p, P);
+            UINT64 uw = mulrec(U[du - 1], w, P), vw = mulrec(V[dv - 1], w, P);
+            UINT64 b = submod(uw, mulrec(a, vw, P), p);
+            r = sub_linear_times(U, V, a, b, du, dv, p, P, &w_next);
+            have_w = r == dv - 1;
             if (wantS) s.d0 = sub_linear_times(s.x0, s.x1, a, b, s.d0, s.d1, p, P);
             if (wantT) t.d0 = sub_linear_times(t.x0, t.x1, a, b, t.d0, t.d1, p, P);
         } else {
+            have_w = false;
             r = poldiv64s(U, V, du, dv, p);
             if (du >= dv) {
                 // The quotient stands at U + dv; its products go through G.

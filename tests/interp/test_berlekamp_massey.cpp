@@ -109,6 +109,17 @@ TEST(BerlekampMassey, GeometricSumsNear2To62) {
     }
 }
 
+TEST(BerlekampMassey, BothReductionFormsNear2To63) {
+    for (UINT64 p : {testkit::P63, (1ULL << 62) + 135, 1152921504606846883ULL}) {
+        for (int t = 1; t <= 30; t += 7) {
+            std::vector<UINT64> r = distinct_nonzero(t, p), c = distinct_nonzero(t, p);
+            BMResult res = bm(geometric_sum(c, r, 2 * t, p), p);
+            ASSERT_EQ(res.d, t);
+            ASSERT_EQ(res.lambda, from_roots(r, p)) << p;
+        }
+    }
+}
+
 TEST(BerlekampMassey, TooFewTermsStillAnnihilateWhatWasUsed) {
     // 2k < 2t terms of a t-term sum: a recurrence of degree at most k that
     // holds on the terms used.

@@ -194,6 +194,22 @@ TEST(PolGcdExt, RandomIdentityAndNullCofactors) {
     }
 }
 
+TEST(PolGcd, BothReductionFormsNear2To63) {
+    // From 2^62 on the degree-one step reduces through the record; below it
+    // through precomputed quotients. Both must give the reference residues.
+    for (UINT64 p : {testkit::P63, (1ULL << 62) + 135, (1ULL << 62) - 57, 1152921504606846883ULL}) {
+        for (int iter = 0; iter < 40; ++iter) {
+            Poly c = random_poly((int)testkit::random_below(5), p);
+            Poly a = mul(c, random_poly((int)testkit::random_below(20), p), p);
+            Poly b = mul(c, random_poly((int)testkit::random_below(20), p), p);
+            ASSERT_EQ(gcd_of(a, b, p), gcd(a, b, p)) << p;
+            ExtResult r = gcdext_of(a, b, p);
+            ASSERT_EQ(r.g, gcd(a, b, p)) << p;
+            ASSERT_EQ(add(mul(r.s, a, p), mul(r.t, b, p), p), r.g) << p;
+        }
+    }
+}
+
 TEST(PolGcdExt, AgreesWithPolGcd) {
     for (int iter = 0; iter < 100; ++iter) {
         Poly a = random_poly(1 + (int)testkit::random_below(30), P62);

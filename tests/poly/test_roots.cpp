@@ -150,6 +150,19 @@ TEST(PolRoots, EveryRootOnceNear2To62) {
     }
 }
 
+TEST(PolRoots, EveryRootOnceNear2To63) {
+    for (UINT64 p : {testkit::P63, (1ULL << 62) + 135}) {
+        for (int t : {1, 2, 7, 20}) {
+            std::vector<UINT64> want = distinct_nonzero(t, p);
+            RootsResult got = roots_of(from_roots(want, p), p);
+            ASSERT_EQ(got.count, t);
+            std::sort(got.roots.begin(), got.roots.end());
+            std::sort(want.begin(), want.end());
+            ASSERT_EQ(got.roots, want) << p;
+        }
+    }
+}
+
 TEST(PolRoots, RepeatedZeroAndIrreducibleFactorsNear2To62) {
     // f = x^2 * (x - r1)^3 * (x - r2) * (x - r3) * q with q of degree 4 and no
     // roots (checked): the distinct roots come out once each, zero first.
