@@ -72,7 +72,19 @@ struct SteppedInverse {
         e = h;
     }
     UINT64 finish() {
-        while (!done) step();
+        if (!done) {
+            long long x_ = x, c_ = c, f_ = f, e_ = e;
+            for (;;) {
+                long long q = x_ / c_, g = x_ - q * c_, h = f_ - q * e_;
+                f_ = e_;
+                x_ = c_;
+                if (g == 0) break;
+                c_ = g;
+                e_ = h;
+            }
+            x = x_, c = c_, f = f_, e = e_;
+            done = true;
+        }
         if (c != 1) return 0;
         return (UINT64)(e < 0 ? e + m : e);
     }
@@ -115,16 +127,30 @@ struct LinearStep {
 };
 
 // Loop over i in [lo, hi] writing A[i] = A[i] - a*B[i-1] - b*B[i] (1 <= lo),
-// one inversion step per coefficient when inv is given.
+// one inversion step per coefficient when inv is given. The inversion state
+// is held in locals for the loop, so that its division chain does not pass
+// through memory.
 template <bool Shoup>
 inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const LinearStep &L,
                               SteppedInverse *inv) {
     int i = lo;
-    if (inv) {
-        for (; i <= hi && !inv->done; ++i) {
+    if (inv && !inv->done) {
+        long long x = inv->x, c = inv->c, f = inv->f, e = inv->e;
+        bool done = false;
+        for (; i <= hi; ++i) {
             A[i] = Shoup ? L.shoup_coef(A[i], B[i - 1], B[i]) : L.record_coef(A[i], B[i - 1], B[i]);
-            inv->step();
+            long long q = x / c, g = x - q * c, h = f - q * e;
+            f = e;
+            x = c;
+            if (g == 0) {
+                done = true;
+                ++i;
+                break;
+            }
+            c = g;
+            e = h;
         }
+        inv->x = x, inv->c = c, inv->f = f, inv->e = e, inv->done = done;
     }
     for (; i <= hi; ++i) A[i] = Shoup ? L.shoup_coef(A[i], B[i - 1], B[i]) : L.record_coef(A[i], B[i - 1], B[i]);
 }
