@@ -1,5 +1,19 @@
 // Internal: the delayed-reduction accumulator shared by the product, the
 // square and the division of dense polynomials.
+//
+// A coefficient of a product is a sum of n products of residues. Each product
+// is below (p-1)^2 < 2^126, so the plain 128-bit sum of any K of them, with
+// K = floor((2^128-1) / (p-1)^2) (at least 4 for p < 2^63, far more for
+// smaller p), cannot overflow. The sum is therefore taken in 128-bit blocks
+// of at most K products each, with no check at all inside a block, and every
+// block is folded into a three-word total (T, H, L), the carry out of the
+// 128-bit word going into T. Only the final total is reduced, by two 2-by-1
+// steps with the RECIP record instead of a hardware division.
+//
+// This gives the same residue as summing with a conditional subtraction of p
+// from H after every other product and dividing once: the residue of a sum is
+// unique. It takes fewer instructions per product: no compare, and for
+// p < 2^62 a fold only every 16 products or more.
 #ifndef SPARSEMOD_POLY_ACCUM_H
 #define SPARSEMOD_POLY_ACCUM_H
 
@@ -7,32 +21,122 @@
 
 namespace sparsemod {
 
-// A 128-bit sum (H, L) of products of residues modulo p < 2^63, kept with
-// H < 2p: a product of two residues adds less than p/2 to H, so after a
-// check (H < p) two more products can be added before the next check.
-struct DelayedSum {
-    UINT64 H = 0, L = 0;
+// The three-word total T*2^128 + S of a sum of n < 2^31 products of residues.
+// T < p always: T*2^128 <= n*(p-1)^2 < 2^31 * p*2^63 < p*2^128.
+struct WideSum {
+    u128 S = 0;
+    UINT64 T = 0;
 
-    // Adds a*b (a, b residues) without a check.
-    inline void add(UINT64 a, UINT64 b) {
-        u128 s = (((u128)H << 64) | L) + (u128)a * b;
-        H = hi64(s);
-        L = lo64(s);
+    inline void fold(u128 x) {
+        S += x;
+        T += (S < x);
     }
-    // Subtracts p from H when H >= p, which keeps the residue.
-    inline void check(UINT64 p) { H = H >= p ? H - p : H; }
-    // Adds the two products a0*b0 and a1*b1: a check after the first.
-    inline void add_pair(UINT64 a0, UINT64 b0, UINT64 a1, UINT64 b1, UINT64 p) {
-        add(a0, b0);
-        check(p);
-        add(a1, b1);
-    }
-    // The residue of the sum: H brought below p, then one division.
-    inline UINT64 residue(UINT64 p) const {
-        UINT64 h = H >= p ? H - p : H;
-        return rem_div(h, L, p);
+    // Doubles the total (used by the square).
+    inline void twice() {
+        T = (T << 1) | (UINT64)(S >> 127);
+        S <<= 1;
     }
 };
+
+// Products per 128-bit partial sum: with p - 1 < 2^b, each product is below
+// 2^(2b), so 2^(128-2b) of them fit in 128 bits (4 for b = 63, 256 for
+// b = 60). Capped at 2^29 so that a block of two partial sums (2K products)
+// still fits an int; p >= 2.
+inline int block_limit(UINT64 p) {
+    const int b = 64 - __builtin_clzll(p - 1);
+    const int e = 128 - 2 * b;
+    return e >= 29 ? (1 << 29) : (1 << e);
+}
+
+// The residue of the total modulo p: the three words shifted left by the
+// record's shift (T < p keeps the top word below d), then 2-by-1 steps. The
+// first step is skipped when the top two words are already below d, which is
+// the rule for short sums and primes below 2^62.
+inline UINT64 residue(const WideSum &W, const RECIP &R) {
+    const unsigned s = (unsigned)R.shift;  // 1..63 for 2 <= p < 2^63
+    const UINT64 h = hi64(W.S), l = lo64(W.S);
+    const UINT64 u2 = (W.T << s) | (h >> (64 - s));
+    UINT64 u1 = (h << s) | (l >> (64 - s));
+    const UINT64 u0 = l << s;
+    if (u2 != 0 || u1 >= R.dlo) u1 = rem_2by1(u2, u1, R.dlo, R.inv);
+    return rem_2by1(u1, u0, R.dlo, R.inv) >> s;
+}
+
+// Adds a[0]*b[0] + a[1]*b[-1] + ... + a[n-1]*b[-(n-1)] to W: the second
+// operand is read downwards, as in a coefficient of a product. K from
+// block_limit. Two independent 128-bit partial sums per block, each of at
+// most K products.
+inline void dot_reverse(WideSum &W, const UINT64 *a, const UINT64 *b, int n, int K) {
+    while (n > 0) {
+        const int m = n < 2 * K ? n : 2 * K;
+        u128 s0 = 0, s1 = 0;
+        int j = 0;
+        for (; j + 3 < m; j += 4) {
+            s0 += (u128)a[j] * b[-j];
+            s1 += (u128)a[j + 1] * b[-j - 1];
+            s0 += (u128)a[j + 2] * b[-j - 2];
+            s1 += (u128)a[j + 3] * b[-j - 3];
+        }
+        for (; j + 1 < m; j += 2) {
+            s0 += (u128)a[j] * b[-j];
+            s1 += (u128)a[j + 1] * b[-j - 1];
+        }
+        if (j < m) s0 += (u128)a[j] * b[-j];
+        W.fold(s0);
+        W.fold(s1);
+        a += m;
+        b -= m;
+        n -= m;
+    }
+}
+
+// Four neighbouring coefficients at once: for the outputs c = k, k-1, k-2,
+// k-3 adds a[i]*b[c-i] over the common range L <= i <= H (H <= k-3) into
+// W[0], W[1], W[2], W[3]. Each a[i] is loaded once for four products and each
+// b word once, and the four sums are independent chains. K from block_limit
+// (at least 4): every partial sum takes at most K products before a fold.
+inline void dot_reverse4(WideSum W[4], const UINT64 *a, const UINT64 *b, int k, int L, int H, int K) {
+    // r0, r1, r2 hold b[k-i], b[k-1-i], b[k-2-i] for the current i.
+    UINT64 r0 = b[k - L], r1 = b[k - 1 - L], r2 = b[k - 2 - L];
+    u128 s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    auto step = [&](int i) {
+        const UINT64 x = a[i], r3 = b[k - 3 - i];
+        s0 += (u128)x * r0;
+        s1 += (u128)x * r1;
+        s2 += (u128)x * r2;
+        s3 += (u128)x * r3;
+        r0 = r1;
+        r1 = r2;
+        r2 = r3;
+    };
+    auto fold = [&]() {
+        W[0].fold(s0);
+        W[1].fold(s1);
+        W[2].fold(s2);
+        W[3].fold(s3);
+        s0 = s1 = s2 = s3 = 0;
+    };
+    int i = L;
+    if (H - L + 1 > K) {
+        // Primes close to 2^63: chunks of four steps, then a fold.
+        for (; i + 3 <= H; i += 4) {
+            step(i);
+            step(i + 1);
+            step(i + 2);
+            step(i + 3);
+            fold();
+        }
+    }
+    // At most K steps remain (all of them when K is large).
+    for (; i <= H; i++) step(i);
+    fold();
+}
+
+// Adds a[i]*b[c-i] for lo <= i <= hi (possibly empty) into W: the edge
+// terms of one output next to the range shared with its neighbours.
+inline void dot_edge(WideSum &W, const UINT64 *a, const UINT64 *b, int c, int lo, int hi, int K) {
+    if (lo <= hi) dot_reverse(W, a + lo, b + (c - lo), hi - lo + 1, K);
+}
 
 }  // namespace sparsemod
 
