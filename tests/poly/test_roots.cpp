@@ -72,9 +72,10 @@ TEST(PolPowMod, SmallExponentsAndFermat) {
 }
 
 TEST(PolPowMod, RandomAgainstReference) {
-    for (int iter = 0; iter < 60; ++iter) {
+    for (int iter = 0; iter < 90; ++iter) {
         int dF = 1 + (int)testkit::random_below(12);
-        int dA = (int)testkit::random_below(2 * dF + 2);
+        // Every third base is linear (the root finder's case), F not monic.
+        int dA = iter % 3 == 0 && dF >= 2 ? 1 : (int)testkit::random_below(2 * dF + 2);
         Poly f = random_poly(dF, P62), a = random_poly(dA, P62);
         UINT64 n = iter < 5 ? (UINT64)iter : testkit::random_word() >> 1;
         Guarded A(a.size()), R((size_t)dF), W((size_t)(2 * dF - 1));
