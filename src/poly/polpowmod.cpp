@@ -14,19 +14,32 @@ namespace {
 int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, int dF, UINT64 u,
                      UINT64 *W, UINT64 p, const RECIP &P) {
     const unsigned s = (unsigned)P.shift;
-    const UINT64 a0s = A[0] << s, a1s = A[1] << s;
-    W[0] = mulrec_shifted(R[0], a0s, P) >> s;
-    for (int i = 1; i <= dR; ++i) {
-        // A[0]*R[i] + A[1]*R[i-1], shifted, is below 2dp < d*2^64.
-        u128 t = (u128)R[i] * a0s + (u128)R[i - 1] * a1s;
-        W[i] = rem_2by1_masked(hi64(t), lo64(t), P.dlo, P.inv) >> s;
+    const UINT64 d = P.dlo, a0s = A[0] << s, a1s = A[1] << s;
+    if (dR + 1 < dF) {
+        W[0] = mulrec_shifted(R[0], a0s, P) >> s;
+        for (int i = 1; i <= dR; ++i) {
+            // A[0]*R[i] + A[1]*R[i-1], shifted, is below 2dp < d*2^64.
+            u128 t = (u128)R[i] * a0s + (u128)R[i - 1] * a1s;
+            W[i] = rem_2by1_masked(hi64(t), lo64(t), d, P.inv) >> s;
+        }
+        W[dR + 1] = mulrec_shifted(R[dR], a1s, P) >> s;
+        return strip_degree(W, dR + 1);
     }
-    W[dR + 1] = mulrec_shifted(R[dR], a1s, P) >> s;
-    if (dR + 1 < dF) return strip_degree(W, dR + 1);
-    const UINT64 q = u == 1 ? W[dF] : mulrec(W[dF], u, P);
+    // The product has degree dF: its top word A[1]*R[dF-1] times u is the
+    // quotient, and each remainder word A[0]*R[i] + A[1]*R[i-1] - q*F[i] is
+    // one sum of three shifted products (below 3dp; one subtraction of d from
+    // the high word keeps it below d when 3p >= 2^64) and one reduction.
+    const UINT64 top = mulrec_shifted(R[dR], a1s, P) >> s;
+    const UINT64 q = u == 1 ? top : mulrec(top, u, P);
+    const UINT64 nqs = negmod(q, p) << s;
+    for (int i = 0; i < dF; ++i) {
+        u128 t = (u128)F[i] * nqs + (u128)R[i] * a0s;
+        if (i > 0) t += (u128)R[i - 1] * a1s;
+        UINT64 h = hi64(t);
+        h = h >= d ? h - d : h;
+        W[i] = rem_2by1_masked(h, lo64(t), d, P.inv) >> s;
+    }
     W[dF] = q;
-    const UINT64 qs = q << s;
-    for (int i = 0; i < dF; ++i) W[i] = submod(W[i], mulrec_shifted(F[i], qs, P) >> s, p);
     return strip_degree(W, dF - 1);
 }
 
