@@ -38,9 +38,18 @@ void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB,
         }
         // Outputs i+3 .. i+dB: all four rows.
         const int f0 = c0 > i + 3 ? c0 : i + 3, f1 = c1 < i + dB ? c1 : i + dB;
-        for (int c = f0; c <= f1; c++) {
-            const UINT64 *b = B + (c - i);
-            W.add(c - c0, prod(x0, b[0]) + prod(x1, b[-1]) + prod(x2, b[-2]) + prod(x3, b[-3]));
+        if (f0 <= f1) {
+            // b1, b2, b3 carry B[c-i-1], B[c-i-2], B[c-i-3] from one output to
+            // the next: one new word of B per four products.
+            const UINT64 *b = B + (f0 - i);
+            UINT64 b1 = b[-1], b2 = b[-2], b3 = b[-3];
+            for (int m = 0; m <= f1 - f0; m++) {
+                const UINT64 b0 = b[m];
+                W.add(f0 + m - c0, prod(x0, b0) + prod(x1, b1) + prod(x2, b2) + prod(x3, b3));
+                b3 = b2;
+                b2 = b1;
+                b1 = b0;
+            }
         }
         // Outputs i+dB+1 .. i+dB+3: rows c-i-dB .. 3 only.
         if (i + dB + 1 >= c0 && i + dB + 3 <= c1) {
