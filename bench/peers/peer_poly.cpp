@@ -33,23 +33,28 @@ Vec random_vec(int n, UINT64 p) {
     return v;
 }
 
-// Nanoseconds per call of fn: batches of about 10 ms, best of 7.
-double time_ns(const std::function<void()> &fn) {
+// Nanoseconds per call of each function, measured in alternation so that a
+// change in the machine's speed during the run touches every library alike:
+// batches of about 2 ms, the best of 25 rounds.
+std::vector<double> time_ns(const std::vector<std::function<void()>> &fns) {
     using clk = std::chrono::steady_clock;
-    long iters = 1;
-    for (;;) {
-        auto t0 = clk::now();
-        for (long i = 0; i < iters; i++) fn();
-        double el = std::chrono::duration<double, std::nano>(clk::now() - t0).count();
-        if (el > 1e7) break;
-        iters *= 2;
+    std::vector<long> iters(fns.size(), 1);
+    for (size_t f = 0; f < fns.size(); f++) {
+        for (;;) {
+            auto t0 = clk::now();
+            for (long i = 0; i < iters[f]; i++) fns[f]();
+            if (std::chrono::duration<double, std::nano>(clk::now() - t0).count() > 2e6) break;
+            iters[f] *= 2;
+        }
     }
-    double best = 1e300;
-    for (int rep = 0; rep < 7; rep++) {
-        auto t0 = clk::now();
-        for (long i = 0; i < iters; i++) fn();
-        double el = std::chrono::duration<double, std::nano>(clk::now() - t0).count();
-        best = std::min(best, el / iters);
+    std::vector<double> best(fns.size(), 1e300);
+    for (int rep = 0; rep < 25; rep++) {
+        for (size_t f = 0; f < fns.size(); f++) {
+            auto t0 = clk::now();
+            for (long i = 0; i < iters[f]; i++) fns[f]();
+            double el = std::chrono::duration<double, std::nano>(clk::now() - t0).count();
+            best[f] = std::min(best[f], el / iters[f]);
+        }
     }
     return best;
 }
@@ -72,42 +77,55 @@ void to_ntl(NTL::zz_pX &f, const Vec &v) {
     f.normalize();
 }
 
+// Runs ours, FLINT's and (when present) NTL's form of one operation in
+// alternation and records the row.
+void record(const std::string &name, const std::function<void()> &ours, const std::function<void()> &flint,
+            const std::function<void()> *ntl, double target) {
+    std::vector<std::function<void()>> fns = {ours, flint};
+    if (ntl) fns.push_back(*ntl);
+    std::vector<double> t = time_ns(fns);
+    rows.push_back({name, t[0], t[1], ntl ? t[2] : -1.0, target});
+}
+
 // A product (or square when square is set) of two polynomials of degree n.
 void product_row(const char *what, int n, UINT64 p, bool with_ntl, bool square, double target) {
-    Vec A = random_vec(n + 1, p), B = square ? A : random_vec(n + 1, p);
+    Vec A = random_vec(n + 1, p), B = random_vec(n + 1, p);
     A[n] = A[n] ? A[n] : 1;
     B[n] = B[n] ? B[n] : 1;
     if (square) B = A;
     Vec C(2 * n + 1);
-    double ours = square ? time_ns([&] { sink = polsqr64s(A.data(), C.data(), n, p); })
-                         : time_ns([&] { sink = polmul64s(A.data(), B.data(), C.data(), n, n, p); });
-
     nmod_poly_t fa, fb, fc;
     nmod_poly_init(fa, p);
     nmod_poly_init(fb, p);
     nmod_poly_init(fc, p);
     to_flint(fa, A);
     to_flint(fb, B);
-    // FLINT 2.9 has no separate square: the square row times nmod_poly_mul(A, A).
-    double flint = square ? time_ns([&] { nmod_poly_mul(fc, fa, fa); sink = fc->length; })
-                          : time_ns([&] { nmod_poly_mul(fc, fa, fb); sink = fc->length; });
+    NTL::zz_pX na, nb, nc;
+    if (with_ntl) {
+        to_ntl(na, A);
+        to_ntl(nb, B);
+    }
+    std::function<void()> ours, flint, ntl;
+    if (square) {
+        ours = [&] { sink = polsqr64s(A.data(), C.data(), n, p); };
+        // FLINT 2.9 has no separate square: the square row times nmod_poly_mul(A, A).
+        flint = [&] { nmod_poly_mul(fc, fa, fa); sink = fc->length; };
+        ntl = [&] { NTL::sqr(nc, na); sink = deg(nc); };
+    } else {
+        ours = [&] { sink = polmul64s(A.data(), B.data(), C.data(), n, n, p); };
+        flint = [&] { nmod_poly_mul(fc, fa, fb); sink = fc->length; };
+        ntl = [&] { NTL::mul(nc, na, nb); sink = deg(nc); };
+    }
+    record(std::string(what) + " " + std::to_string(n) + (with_ntl ? "" : " p63"), ours, flint,
+           with_ntl ? &ntl : nullptr, target);
     for (int i = 0; i <= 2 * n; i++)
         if (nmod_poly_get_coeff_ui(fc, i) != C[i]) { printf("MISMATCH flint %s %d\n", what, n); break; }
+    if (with_ntl)
+        for (int i = 0; i <= 2 * n; i++)
+            if ((UINT64)rep(coeff(nc, i)) != C[i]) { printf("MISMATCH ntl %s %d\n", what, n); break; }
     nmod_poly_clear(fa);
     nmod_poly_clear(fb);
     nmod_poly_clear(fc);
-
-    double ntl = -1;
-    if (with_ntl) {
-        NTL::zz_pX na, nb, nc;
-        to_ntl(na, A);
-        to_ntl(nb, B);
-        ntl = square ? time_ns([&] { NTL::sqr(nc, na); sink = deg(nc); })
-                     : time_ns([&] { NTL::mul(nc, na, nb); sink = deg(nc); });
-        for (int i = 0; i <= 2 * n; i++)
-            if ((UINT64)rep(coeff(nc, i)) != C[i]) { printf("MISMATCH ntl %s %d\n", what, n); break; }
-    }
-    rows.push_back({std::string(what) + " " + std::to_string(n) + (with_ntl ? "" : " p63"), ours, flint, ntl, target});
 }
 
 // Division of a polynomial of degree 2n by one of degree n.
@@ -116,12 +134,6 @@ void division_row(int n, UINT64 p, bool with_ntl, double target) {
     A[2 * n] = A[2 * n] ? A[2 * n] : 1;
     B[n] = B[n] ? B[n] : 1;
     Vec W(A.size());
-    // Our division works in place: each call starts from a fresh copy of A.
-    double ours = time_ns([&] {
-        std::memcpy(W.data(), A.data(), A.size() * sizeof(UINT64));
-        sink = poldiv64s(W.data(), B.data(), 2 * n, n, p);
-    });
-
     nmod_poly_t fa, fb, fq, fr;
     nmod_poly_init(fa, p);
     nmod_poly_init(fb, p);
@@ -129,27 +141,31 @@ void division_row(int n, UINT64 p, bool with_ntl, double target) {
     nmod_poly_init(fr, p);
     to_flint(fa, A);
     to_flint(fb, B);
-    double flint = time_ns([&] { nmod_poly_divrem(fq, fr, fa, fb); sink = fr->length; });
+    NTL::zz_pX na, nb, nq, nr;
+    if (with_ntl) {
+        to_ntl(na, A);
+        to_ntl(nb, B);
+    }
+    // Our division works in place: each call starts from a fresh copy of A.
+    std::function<void()> ours = [&] {
+        std::memcpy(W.data(), A.data(), A.size() * sizeof(UINT64));
+        sink = poldiv64s(W.data(), B.data(), 2 * n, n, p);
+    };
+    std::function<void()> flint = [&] { nmod_poly_divrem(fq, fr, fa, fb); sink = fr->length; };
+    std::function<void()> ntl = [&] { NTL::DivRem(nq, nr, na, nb); sink = deg(nr); };
+    record("poldiv64s " + std::to_string(2 * n) + "/" + std::to_string(n) + (with_ntl ? "" : " p63"), ours, flint,
+           with_ntl ? &ntl : nullptr, target);
     for (int i = 0; i <= n; i++)
         if (nmod_poly_get_coeff_ui(fq, i) != W[n + i]) { printf("MISMATCH flint div %d\n", n); break; }
     for (int i = 0; i < n; i++)
         if (nmod_poly_get_coeff_ui(fr, i) != W[i]) { printf("MISMATCH flint rem %d\n", n); break; }
+    if (with_ntl)
+        for (int i = 0; i < n; i++)
+            if ((UINT64)rep(coeff(nr, i)) != W[i]) { printf("MISMATCH ntl rem %d\n", n); break; }
     nmod_poly_clear(fa);
     nmod_poly_clear(fb);
     nmod_poly_clear(fq);
     nmod_poly_clear(fr);
-
-    double ntl = -1;
-    if (with_ntl) {
-        NTL::zz_pX na, nb, nq, nr;
-        to_ntl(na, A);
-        to_ntl(nb, B);
-        ntl = time_ns([&] { NTL::DivRem(nq, nr, na, nb); sink = deg(nr); });
-        for (int i = 0; i < n; i++)
-            if ((UINT64)rep(coeff(nr, i)) != W[i]) { printf("MISMATCH ntl rem %d\n", n); break; }
-    }
-    rows.push_back({"poldiv64s " + std::to_string(2 * n) + "/" + std::to_string(n) + (with_ntl ? "" : " p63"), ours, flint,
-                    ntl, target});
 }
 
 // Evaluation at one point (a dependent chain of products).
@@ -157,26 +173,21 @@ void eval_row(int n, UINT64 p, bool with_ntl, double target) {
     Vec A = random_vec(n + 1, p);
     A[n] = A[n] ? A[n] : 1;
     const UINT64 x = gen() % p;
-    UINT64 mine = 0;
-    double ours = time_ns([&] { sink = mine = poleval64s(A.data(), n, x, p); });
-
     nmod_poly_t fa;
     nmod_poly_init(fa, p);
     to_flint(fa, A);
-    UINT64 theirs = 0;
-    double flint = time_ns([&] { sink = theirs = nmod_poly_evaluate_nmod(fa, x); });
+    NTL::zz_pX na;
+    if (with_ntl) to_ntl(na, A);
+    NTL::zz_p nx = NTL::to_zz_p((long)(x % (UINT64)NTL::zz_p::modulus())), ny;
+    UINT64 mine = 0, theirs = 0;
+    std::function<void()> ours = [&] { sink = mine = poleval64s(A.data(), n, x, p); };
+    std::function<void()> flint = [&] { sink = theirs = nmod_poly_evaluate_nmod(fa, x); };
+    std::function<void()> ntl = [&] { NTL::eval(ny, na, nx); sink = rep(ny); };
+    record("poleval64s " + std::to_string(n) + (with_ntl ? "" : " p63"), ours, flint, with_ntl ? &ntl : nullptr,
+           target);
     if (theirs != mine) printf("MISMATCH flint eval %d\n", n);
+    if (with_ntl && (UINT64)rep(ny) != mine) printf("MISMATCH ntl eval %d\n", n);
     nmod_poly_clear(fa);
-
-    double ntl = -1;
-    if (with_ntl) {
-        NTL::zz_pX na;
-        to_ntl(na, A);
-        NTL::zz_p nx = NTL::to_zz_p((long)x), ny;
-        ntl = time_ns([&] { NTL::eval(ny, na, nx); sink = rep(ny); });
-        if ((UINT64)rep(ny) != mine) printf("MISMATCH ntl eval %d\n", n);
-    }
-    rows.push_back({"poleval64s " + std::to_string(n) + (with_ntl ? "" : " p63"), ours, flint, ntl, target});
 }
 
 }  // namespace

@@ -90,53 +90,39 @@ inline void dot_reverse(WideSum &W, const UINT64 *a, const UINT64 *b, int n, int
     }
 }
 
-// Four neighbouring coefficients at once: for the outputs c = k, k-1, k-2,
-// k-3 adds a[i]*b[c-i] over the common range L <= i <= H (H <= k-3) into
-// W[0], W[1], W[2], W[3]. Each a[i] is loaded once for four products and each
-// b word once, and the four sums are independent chains. K from block_limit
-// (at least 4): every partial sum takes at most K products before a fold.
-inline void dot_reverse4(WideSum W[4], const UINT64 *a, const UINT64 *b, int k, int L, int H, int K) {
-    // r0, r1, r2 hold b[k-i], b[k-1-i], b[k-2-i] for the current i.
-    UINT64 r0 = b[k - L], r1 = b[k - 1 - L], r2 = b[k - 2 - L];
-    u128 s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    auto step = [&](int i) {
-        const UINT64 x = a[i], r3 = b[k - 3 - i];
-        s0 += (u128)x * r0;
-        s1 += (u128)x * r1;
-        s2 += (u128)x * r2;
-        s3 += (u128)x * r3;
-        r0 = r1;
-        r1 = r2;
-        r2 = r3;
-    };
-    auto fold = [&]() {
-        W[0].fold(s0);
-        W[1].fold(s1);
-        W[2].fold(s2);
-        W[3].fold(s3);
-        s0 = s1 = s2 = s3 = 0;
-    };
-    int i = L;
-    if (H - L + 1 > K) {
-        // Primes close to 2^63: chunks of four steps, then a fold.
-        for (; i + 3 <= H; i += 4) {
-            step(i);
-            step(i + 1);
-            step(i + 2);
-            step(i + 3);
-            fold();
-        }
-    }
-    // At most K steps remain (all of them when K is large).
-    for (; i <= H; i++) step(i);
-    fold();
-}
-
 // Adds a[i]*b[c-i] for lo <= i <= hi (possibly empty) into W: the edge
 // terms of one output next to the range shared with its neighbours.
 inline void dot_edge(WideSum &W, const UINT64 *a, const UINT64 *b, int c, int lo, int hi, int K) {
     if (lo <= hi) dot_reverse(W, a + lo, b + (c - lo), hi - lo + 1, K);
 }
+
+// A run of consecutive output coefficients summed row by row (product and
+// square): 64 three-word totals on the stack (1.5 KB, no heap), zeroed per
+// run. With Carry false the caller has shown that no total can reach 2^128,
+// and the top words are neither kept nor read.
+constexpr int kWindow = 256;
+
+template <bool Carry>
+struct WindowSums {
+    u128 S[kWindow];
+    UINT64 T[Carry ? kWindow : 1];
+
+    inline void clear(int n) {
+        for (int m = 0; m < n; m++) S[m] = 0;
+        if (Carry)
+            for (int m = 0; m < n; m++) T[m] = 0;
+    }
+    inline void add(int m, u128 x) {
+        S[m] += x;
+        if (Carry) T[m] += (S[m] < x);
+    }
+    inline WideSum total(int m) const {
+        WideSum W;
+        W.S = S[m];
+        W.T = Carry ? T[m] : 0;
+        return W;
+    }
+};
 
 }  // namespace sparsemod
 

@@ -7,76 +7,117 @@ namespace {
 
 inline u128 prod(UINT64 a, UINT64 b) { return (u128)a * b; }
 
-// C[c] = sum of A[i]*B[c-i] over lo(c) <= i <= hi(c), lo(c) = max(0, c-dB),
-// hi(c) = min(c, dA). One group: the outputs k, k-1, k-2, k-3, which share
-// the range L = lo(k) .. H = hi(k-3) (not empty). Left says that lo moves
-// with c (k-3 >= dB: output k-m starts m terms before L), otherwise lo is 0
-// for the whole group; Right says that hi moves with c (k <= dA, H = k-3:
-// output k-m ends 3-m terms after H), otherwise hi is dA for the whole group.
-// The sums are all formed before C[k-3..k] are written (C may be A or B).
-template <bool Left, bool Right>
-inline void group4(const UINT64 *A, const UINT64 *B, UINT64 *C, int k, int L, int H, int K, const RECIP &R) {
-    WideSum W[4];
-    dot_reverse4(W, A, B, k, L, H, K);
-    if (Left) {
-        const UINT64 a1 = A[L - 1], a2 = A[L - 2], a3 = A[L - 3];
-        const UINT64 b0 = B[k - L], b1 = B[k - 1 - L], b2 = B[k - 2 - L];
-        W[1].fold(prod(a1, b0));
-        W[2].fold(prod(a1, b1) + prod(a2, b0));
-        W[3].fold(prod(a1, b2) + prod(a2, b1) + prod(a3, b0));
+// Outputs c0..c1 (at most kWindow of them) of A*B, dA <= dB, dB >= 3, summed
+// row by row: rows of A are taken four at a time, so that one three-word add
+// takes a 128-bit sum of four products (K >= 4 for every p < 2^63), and each
+// row's trip count is the same from row to row. Written to C[c0..c1] after
+// every sum of the run is formed.
+template <bool Carry>
+void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, int c0, int c1, const RECIP &R) {
+    WindowSums<Carry> W;
+    const int n = c1 - c0 + 1;
+    W.clear(n);
+    const int rows4 = (dA + 1) & ~3;  // rows 0..rows4-1 go in groups of four
+    // Group i adds to outputs i .. i+dB+3; skip groups that end below c0.
+    int i = c0 - dB - 3 > 0 ? (c0 - dB - 3) & ~3 : 0;
+    for (; i < rows4 && i <= c1; i += 4) {
+        const UINT64 x0 = A[i], x1 = A[i + 1], x2 = A[i + 2], x3 = A[i + 3];
+        const UINT64 xs[4] = {x0, x1, x2, x3};
+        // Outputs i .. i+2: rows i .. c-i only. Straight-line code unless the
+        // run's boundary cuts through them.
+        if (i >= c0 && i + 2 <= c1) {
+            W.add(i - c0, prod(x0, B[0]));
+            W.add(i + 1 - c0, prod(x0, B[1]) + prod(x1, B[0]));
+            W.add(i + 2 - c0, prod(x0, B[2]) + prod(x1, B[1]) + prod(x2, B[0]));
+        } else {
+            for (int c = (c0 > i ? c0 : i); c <= i + 2 && c <= c1; c++) {
+                u128 s = 0;
+                for (int t = 0; t <= c - i; t++) s += prod(xs[t], B[c - i - t]);
+                W.add(c - c0, s);
+            }
+        }
+        // Outputs i+3 .. i+dB: all four rows.
+        const int f0 = c0 > i + 3 ? c0 : i + 3, f1 = c1 < i + dB ? c1 : i + dB;
+        if (f0 <= f1) {
+            // b1, b2, b3 carry B[c-i-1], B[c-i-2], B[c-i-3] from one output to
+            // the next: one new word of B per four products.
+            const UINT64 *b = B + (f0 - i);
+            UINT64 b1 = b[-1], b2 = b[-2], b3 = b[-3];
+            for (int m = 0; m <= f1 - f0; m++) {
+                const UINT64 b0 = b[m];
+                W.add(f0 + m - c0, prod(x0, b0) + prod(x1, b1) + prod(x2, b2) + prod(x3, b3));
+                b3 = b2;
+                b2 = b1;
+                b1 = b0;
+            }
+        }
+        // Outputs i+dB+1 .. i+dB+3: rows c-i-dB .. 3 only.
+        if (i + dB + 1 >= c0 && i + dB + 3 <= c1) {
+            const int m = i + dB + 1 - c0;
+            W.add(m, prod(x1, B[dB]) + prod(x2, B[dB - 1]) + prod(x3, B[dB - 2]));
+            W.add(m + 1, prod(x2, B[dB]) + prod(x3, B[dB - 1]));
+            W.add(m + 2, prod(x3, B[dB]));
+        } else {
+            for (int c = (c0 > i + dB + 1 ? c0 : i + dB + 1); c <= i + dB + 3 && c <= c1; c++) {
+                u128 s = 0;
+                for (int t = c - i - dB; t <= 3; t++) s += prod(xs[t], B[c - i - t]);
+                W.add(c - c0, s);
+            }
+        }
     }
-    if (Right) {
-        const UINT64 x2 = A[k - 2], x1 = A[k - 1], x0 = A[k];
-        W[0].fold(prod(x2, B[2]) + prod(x1, B[1]) + prod(x0, B[0]));
-        W[1].fold(prod(x2, B[1]) + prod(x1, B[0]));
-        W[2].fold(prod(x2, B[0]));
+    // The last dA+1-rows4 rows one at a time.
+    for (int r = rows4; r <= dA && r <= c1; r++) {
+        const UINT64 x = A[r];
+        const int g0 = c0 > r ? c0 : r, g1 = c1 < r + dB ? c1 : r + dB;
+        for (int c = g0; c <= g1; c++) W.add(c - c0, prod(x, B[c - r]));
     }
-    const UINT64 r0 = residue(W[0], R), r1 = residue(W[1], R), r2 = residue(W[2], R), r3 = residue(W[3], R);
-    C[k] = r0;
-    C[k - 1] = r1;
-    C[k - 2] = r2;
-    C[k - 3] = r3;
+    for (int c = c1; c >= c0; c--) C[c] = residue(W.total(c - c0), R);
+}
+
+template <bool Carry>
+void product_rows(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, const RECIP &R) {
+    // Runs from the top down: a run reads A and B only below its top index + 1,
+    // and later runs read nothing above their own, so C may be A or B.
+    for (int c1 = dA + dB; c1 >= 0; c1 -= kWindow) {
+        const int c0 = c1 - kWindow + 1 > 0 ? c1 - kWindow + 1 : 0;
+        product_window<Carry>(A, B, C, dA, dB, c0, c1, R);
+    }
 }
 
 }  // namespace
 
 extern "C" {
 
-// C[0..dA+dB] = A*B; C may be A or B: C[k] depends only on A[0..k] and
-// B[0..k], and the coefficients are written from the top down. Either degree
-// -1: C untouched, -1. Inputs need not be normalised; every word of C is
-// written. Each C[k] is the sum of its products reduced once (accum.h); the
-// outputs are formed four at a time where they share a range of terms.
+// C[0..dA+dB] = A*B; C may be A or B (C[k] depends only on A[0..k] and
+// B[0..k], and the coefficients are written from the top down). Either
+// degree -1: C untouched, -1. Inputs need not be normalised; every word of C
+// is written. Each C[k] is its sum of products reduced once (accum.h).
 int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p) {
     if (dA < 0 || dB < 0) return -1;
     const RECIP R = recip1(p);
     const int K = block_limit(p);
+    if (dA > dB) {  // rows from the shorter factor; the product is the same
+        const UINT64 *X = A;
+        A = B;
+        B = X;
+        const int e = dA;
+        dA = dB;
+        dB = e;
+    }
     const int dC = dA + dB;
-    auto lo = [dB](int c) { return c - dB > 0 ? c - dB : 0; };
-    auto hi = [dA](int c) { return c < dA ? c : dA; };
-    int k = dC;
-    while (k >= 0) {
-        if (k >= 3) {
-            const int L = lo(k), H = hi(k - 3);
-            const bool left = k - 3 >= dB, left0 = k <= dB;
-            const bool right = k <= dA, right0 = k - 3 >= dA;
-            if (H >= L && (left || left0) && (right || right0)) {
-                if (left) {
-                    if (right) group4<true, true>(A, B, C, k, L, H, K, R);
-                    else group4<true, false>(A, B, C, k, L, H, K, R);
-                } else {
-                    if (right) group4<false, true>(A, B, C, k, L, H, K, R);
-                    else group4<false, false>(A, B, C, k, L, H, K, R);
-                }
-                k -= 4;
-                continue;
-            }
+    if (dB < 3) {
+        // At most nine products: one output at a time.
+        for (int k = dC; k >= 0; k--) {
+            const int lo = k - dB > 0 ? k - dB : 0, hi = k < dA ? k : dA;
+            WideSum W;
+            dot_edge(W, A, B, k, lo, hi, K);
+            C[k] = residue(W, R);
         }
-        // Near the corners (and k < 3): one output at a time.
-        WideSum W;
-        dot_edge(W, A, B, k, lo(k), hi(k), K);
-        C[k] = residue(W, R);
-        k--;
+    } else if (dA + 1 <= K) {
+        // No output has more than K products: 128 bits hold every sum.
+        product_rows<false>(A, B, C, dA, dB, R);
+    } else {
+        product_rows<true>(A, B, C, dA, dB, R);
     }
     int e = dC;
     while (e >= 0 && C[e] == 0) e--;

@@ -5,9 +5,18 @@ using namespace sparsemod;
 
 namespace {
 
-// A[0..n-1] = c*A[i] mod p for any word c.
+// A[0..n-1] = c*A[i] mod p for any word c. Short vectors take one hardware
+// division per word; longer ones build the RECIP record of p once (one
+// division) and take the record product with A[i] as the shifted factor, so
+// that c need not be reduced. Both give the residues of mul64s.
 inline void scale_words(UINT64 c, UINT64 *A, int n, UINT64 p) {
-    for (int i = 0; i < n; i++) A[i] = mulmod_div(c, A[i], p);
+    if (n <= 2) {
+        for (int i = 0; i < n; i++) A[i] = mulmod_div(c, A[i], p);
+        return;
+    }
+    const RECIP R = recip1(p);
+    const unsigned s = (unsigned)R.shift;
+    for (int i = 0; i < n; i++) A[i] = mulrec_shifted(c, A[i] << s, R) >> s;
 }
 
 }  // namespace
@@ -27,7 +36,7 @@ void polscamul64s(UINT64 c, UINT64 *A, int d, UINT64 p) {
 // A[d] invertible mod p: divides A by A[d]; the leading word is set to 1.
 void monic64s(UINT64 *A, int d, UINT64 p) {
     if (d < 0 || A[d] == 1) return;
-    UINT64 u = modinv64s((long long)A[d], (long long)p);
+    const UINT64 u = modinv64s((long long)A[d], (long long)p);
     scale_words(u, A, d, p);
     A[d] = 1;
 }

@@ -7,47 +7,82 @@ namespace {
 
 inline u128 prod(UINT64 a, UINT64 b) { return (u128)a * b; }
 
-// C[c] = 2*(sum of A[i]*A[c-i] over lo(c) <= i <= hs(c)) + A[c/2]^2 (c even),
-// lo(c) = max(0, c-d), hs(c) = floor((c-1)/2). Doubling the off-diagonal sum
-// and adding the diagonal term gives the same residue as summing every term.
-inline UINT64 finish(WideSum &W, const UINT64 *A, int c, const RECIP &R) {
+// C[c] = 2*(sum of A[i]*A[c-i] over i < c-i) + A[c/2]^2 (c even). Doubling the
+// off-diagonal sum and adding the diagonal term gives the same residue as
+// summing every term of the product A*A.
+inline UINT64 finish(WideSum W, const UINT64 *A, int c, const RECIP &R) {
     W.twice();
     if ((c & 1) == 0) W.fold(prod(A[c / 2], A[c / 2]));
     return residue(W, R);
 }
 
-// One group: outputs k..k-3 sharing the off-diagonal range L = lo(k) ..
-// H = hs(k-3) (not empty). Left: lo moves with c (k-3 >= d), else lo is 0
-// for the group. hs always moves, one step every two outputs: Odd is the
-// parity of k, which fixes how many terms each output has after H.
-template <bool Left, bool Odd>
-inline void group4(const UINT64 *A, UINT64 *C, int k, int L, int H, int K, const RECIP &R) {
-    WideSum W[4];
-    dot_reverse4(W, A, A, k, L, H, K);
-    if (Left) {
-        const UINT64 a1 = A[L - 1], a2 = A[L - 2], a3 = A[L - 3];
-        const UINT64 b0 = A[k - L], b1 = A[k - 1 - L], b2 = A[k - 2 - L];
-        W[1].fold(prod(a1, b0));
-        W[2].fold(prod(a1, b1) + prod(a2, b0));
-        W[3].fold(prod(a1, b2) + prod(a2, b1) + prod(a3, b0));
+// Outputs c0..c1 (at most kWindow) of A^2, d >= 7, summed row by row: row i
+// adds A[i]*A[c-i] to the outputs c = 2i+1 .. i+d. Rows 0 .. d-7 go four at
+// a time (row i+t adds to c >= 2i+2t+1 and c <= i+t+d); the last rows, whose
+// ranges are short, one at a time.
+template <bool Carry>
+void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECIP &R) {
+    WindowSums<Carry> W;
+    W.clear(c1 - c0 + 1);
+    const int rows4 = (d - 3) & ~3;  // groups start at i = 0, 4, ..., each i <= d-7
+    // Group i adds to outputs 2i+1 .. i+d+3; start at the first that reaches c0.
+    int i = c0 - d - 3 > 0 ? (c0 - d - 3) & ~3 : 0;
+    for (; i < rows4 && 2 * i + 1 <= c1; i += 4) {
+        const UINT64 x0 = A[i], x1 = A[i + 1], x2 = A[i + 2], x3 = A[i + 3];
+        const UINT64 xs[4] = {x0, x1, x2, x3};
+        // Outputs 2i+1 .. 2i+6: rows i+t with 2i+2t+1 <= c. Straight-line code
+        // unless the run's boundary cuts through them.
+        if (2 * i + 1 >= c0 && 2 * i + 6 <= c1) {
+            const UINT64 *a = A + i;
+            const int m = 2 * i + 1 - c0;
+            W.add(m, prod(x0, a[1]));
+            W.add(m + 1, prod(x0, a[2]));
+            W.add(m + 2, prod(x0, a[3]) + prod(x1, a[2]));
+            W.add(m + 3, prod(x0, a[4]) + prod(x1, a[3]));
+            W.add(m + 4, prod(x0, a[5]) + prod(x1, a[4]) + prod(x2, a[3]));
+            W.add(m + 5, prod(x0, a[6]) + prod(x1, a[5]) + prod(x2, a[4]));
+        } else {
+            for (int c = (c0 > 2 * i + 1 ? c0 : 2 * i + 1); c <= 2 * i + 6 && c <= c1; c++) {
+                u128 s = 0;
+                for (int t = 0; 2 * i + 2 * t + 1 <= c && t <= 3; t++) s += prod(xs[t], A[c - i - t]);
+                W.add(c - c0, s);
+            }
+        }
+        // Outputs 2i+7 .. i+d: all four rows.
+        const int f0 = c0 > 2 * i + 7 ? c0 : 2 * i + 7, f1 = c1 < i + d ? c1 : i + d;
+        for (int c = f0; c <= f1; c++) {
+            const UINT64 *b = A + (c - i);
+            W.add(c - c0, prod(x0, b[0]) + prod(x1, b[-1]) + prod(x2, b[-2]) + prod(x3, b[-3]));
+        }
+        // Outputs i+d+1 .. i+d+3: rows c-i-d .. 3 only.
+        if (i + d + 1 >= c0 && i + d + 3 <= c1) {
+            const int m = i + d + 1 - c0;
+            W.add(m, prod(x1, A[d]) + prod(x2, A[d - 1]) + prod(x3, A[d - 2]));
+            W.add(m + 1, prod(x2, A[d]) + prod(x3, A[d - 1]));
+            W.add(m + 2, prod(x3, A[d]));
+        } else {
+            for (int c = (c0 > i + d + 1 ? c0 : i + d + 1); c <= i + d + 3 && c <= c1; c++) {
+                u128 s = 0;
+                for (int t = c - i - d; t <= 3; t++) s += prod(xs[t], A[c - i - t]);
+                W.add(c - c0, s);
+            }
+        }
     }
-    const int t = H + 2;  // k = 2t+1 (Odd) or k = 2t
-    if (Odd) {
-        // Output k ends at i = t, k-1 and k-2 at i = t-1.
-        W[0].fold(prod(A[t - 1], A[k - t + 1]) + prod(A[t], A[k - t]));
-        W[1].fold(prod(A[t - 1], A[k - t]));
-        W[2].fold(prod(A[t - 1], A[k - t - 1]));
-    } else {
-        // Outputs k and k-1 end at i = t-1.
-        W[0].fold(prod(A[t - 1], A[k - t + 1]));
-        W[1].fold(prod(A[t - 1], A[k - t]));
+    for (int r = rows4; r < d && 2 * r + 1 <= c1; r++) {
+        const UINT64 x = A[r];
+        const int g0 = c0 > 2 * r + 1 ? c0 : 2 * r + 1, g1 = c1 < r + d ? c1 : r + d;
+        for (int c = g0; c <= g1; c++) W.add(c - c0, prod(x, A[c - r]));
     }
-    const UINT64 r0 = finish(W[0], A, k, R), r1 = finish(W[1], A, k - 1, R);
-    const UINT64 r2 = finish(W[2], A, k - 2, R), r3 = finish(W[3], A, k - 3, R);
-    C[k] = r0;
-    C[k - 1] = r1;
-    C[k - 2] = r2;
-    C[k - 3] = r3;
+    for (int c = c1; c >= c0; c--) C[c] = finish(W.total(c - c0), A, c, R);
+}
+
+template <bool Carry>
+void square_rows(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
+    // Runs from the top down, each written after its sums: C may be A.
+    for (int c1 = 2 * d; c1 >= 0; c1 -= kWindow) {
+        const int c0 = c1 - kWindow + 1 > 0 ? c1 - kWindow + 1 : 0;
+        square_window<Carry>(A, C, d, c0, c1, R);
+    }
 }
 
 }  // namespace
@@ -55,37 +90,22 @@ inline void group4(const UINT64 *A, UINT64 *C, int k, int L, int H, int K, const
 extern "C" {
 
 // C[0..2d] = A^2; C may be A (C[k] depends on A[0..k] only, and the
-// coefficients are written from the top down, each group after its sums are
-// formed). d < 0: C untouched, returns d.
+// coefficients are written from the top down). d < 0: C untouched, returns d.
 int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
     if (d < 0) return d;
     const RECIP R = recip1(p);
     const int K = block_limit(p);
     const int dC = 2 * d;
-    auto lo = [d](int c) { return c - d > 0 ? c - d : 0; };
-    auto hs = [](int c) { return (c - 1) >> 1; };
-    int k = dC;
-    while (k >= 0) {
-        if (k >= 3) {
-            const int L = lo(k), H = hs(k - 3);
-            const bool left = k - 3 >= d, left0 = k <= d;
-            if (H >= L && (left || left0)) {
-                const bool odd = (k & 1) != 0;
-                if (left) {
-                    if (odd) group4<true, true>(A, C, k, L, H, K, R);
-                    else group4<true, false>(A, C, k, L, H, K, R);
-                } else {
-                    if (odd) group4<false, true>(A, C, k, L, H, K, R);
-                    else group4<false, false>(A, C, k, L, H, K, R);
-                }
-                k -= 4;
-                continue;
-            }
-        }
-        WideSum W;
-        dot_edge(W, A, A, k, lo(k), hs(k), K);
-        C[k] = finish(W, A, k, R);
-        k--;
+    if (d < 7) {
+        // Short squares: the product A*A (the same residues, a few more
+        // products, but no ranges that change from output to output).
+        return polmul64s(A, A, C, d, d, p);
+    } else if (d + 2 <= K) {
+        // Twice the off-diagonal sum plus the diagonal term is a sum of at
+        // most d+2 products: 128 bits hold it, doubling included.
+        square_rows<false>(A, C, d, R);
+    } else {
+        square_rows<true>(A, C, d, R);
     }
     int e = dC;
     while (e >= 0 && C[e] == 0) e--;

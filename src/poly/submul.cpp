@@ -19,34 +19,46 @@ inline int strip(const UINT64 *A, int d) {
     return d;
 }
 
+// dB >= 0, a, b residues, R = recip1(p). A[0..dB+1] -= (a*x + b)*B.
+// Each middle coefficient a*B[i-1] + b*B[i] is formed with the shifted
+// factors a<<s and b<<s as one 128-bit number V*2^s; since V <= 2(p-1)^2,
+// its high word is below d = p*2^s, and a single 2-by-1 step by the record
+// gives (V mod p)*2^s. The residues are those of the step done with one
+// hardware division per coefficient, or with two record products and a sum.
+inline void submul_step(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int dB, UINT64 p, const RECIP &R) {
+    const unsigned s = (unsigned)R.shift;
+    const UINT64 as = a << s, bs = b << s, dn = R.dlo, inv = R.inv;
+    A[0] = submod(A[0], mulrec_shifted(B[0], bs, R) >> s, p);
+    UINT64 prev = B[0];
+    for (int i = 1; i <= dB; i++) {
+        const UINT64 cur = B[i];
+        const u128 v = (u128)prev * as + (u128)cur * bs;
+        A[i] = submod(A[i], rem_2by1(hi64(v), lo64(v), dn, inv) >> s, p);
+        prev = cur;
+    }
+    A[dB + 1] = submod(A[dB + 1], mulrec_shifted(B[dB], as, R) >> s, p);
+}
+
 }  // namespace
 
 extern "C" {
 
-// a, b residues; B not A; A has max(dA, dB+1)+1 words.
+// a, b residues; B not A; A has max(dA, dB+1)+1 words. The products are taken
+// by a RECIP record built here once: the same residues as hardware division.
 int polsubmul(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int dA, int dB, UINT64 p) {
     if (dB < 0) return dA;
     const int top = extend(A, dA, dB);
-    A[0] = submod(A[0], mulmod_div(b, B[0], p), p);
-    for (int i = 1; i <= dB; i++) {
-        u128 s = (u128)a * B[i - 1] + (u128)b * B[i];
-        UINT64 h = hi64(s);
-        if (h >= p) h %= p;
-        A[i] = submod(A[i], rem_div(h, lo64(s), p), p);
-    }
-    A[dB + 1] = submod(A[dB + 1], mulmod_div(a, B[dB], p), p);
+    submul_step(A, B, a, b, dB, p, recip1(p));
     return strip(A, top);
 }
 
-// As polsubmul with every product by the record P of p; reports a step
-// that left the degree where it was, and carries on.
+// As polsubmul with the products by the record P of p; reports a step that
+// left the degree where it was, and carries on. dB = -1 changes nothing and
+// reports nothing.
 int polsubmulP(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int dA, int dB, UINT64 p, RECIP P) {
     if (dB < 0) return dA;
     const int top = extend(A, dA, dB);
-    A[0] = submod(A[0], mulrec(b, B[0], P), p);
-    for (int i = 1; i <= dB; i++)
-        A[i] = submod(A[i], addmod(mulrec(a, B[i - 1], P), mulrec(b, B[i], P), p), p);
-    A[dB + 1] = submod(A[dB + 1], mulrec(a, B[dB], P), p);
+    submul_step(A, B, a, b, dB, p, P);
     const int e = strip(A, top);
     if (e == dA) printf("polsubmul failure: dAin=%d dAout=%d\n", dA, e);
     return e;

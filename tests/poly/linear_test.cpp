@@ -99,12 +99,19 @@ TEST(PolyEval, SmallCasesAndHornerReference) {
     EXPECT_EQ(poleval64s(a, 2, 3, 101), 10u);
     EXPECT_EQ(poleval64s(a, 0, 3, 101), 1u);
     for (UINT64 p : {(UINT64)101, testkit::P62, P63}) {
-        for (int d = 0; d <= 60; d += 3) {
+        for (int d : {0, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 30, 47, 60, 1001}) {
             Poly A = polyref::random_poly(d, p);
-            UINT64 x = testkit::random_below(p), r = 0;
-            for (int i = d; i >= 0; i--) r = testkit::ref_addmod(testkit::ref_mulmod(r, x, p), A[i], p);
-            EXPECT_EQ(poleval64s(A.data(), d, x, p), r) << "p=" << p << " d=" << d;
+            for (UINT64 x : {testkit::random_below(p), (UINT64)0, (UINT64)1, p - 1}) {
+                UINT64 r = 0;
+                for (int i = d; i >= 0; i--) r = testkit::ref_addmod(testkit::ref_mulmod(r, x, p), A[i], p);
+                EXPECT_EQ(poleval64s(A.data(), d, x, p), r) << "p=" << p << " d=" << d << " x=" << x;
+            }
         }
+        // All coefficients p-1: the running values are at their largest.
+        Poly F(41, p - 1);
+        UINT64 r = 0, x = p - 1;
+        for (int i = 40; i >= 0; i--) r = testkit::ref_addmod(testkit::ref_mulmod(r, x, p), F[i], p);
+        EXPECT_EQ(poleval64s(F.data(), 40, x, p), r);
     }
 }
 
