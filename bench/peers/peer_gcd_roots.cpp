@@ -288,7 +288,7 @@ int main(int argc, char **argv) {
     NTL::zz_p::init(q);
     const bool big = !(argc > 1 && std::strcmp(argv[1], "--quick") == 0);
 
-    for (int n : {32, 128, 512, 2048}) {
+    for (int n : {32, 128, 512, 1024, 2048}) {
         if (n > 512 && !big) continue;
         gcd_row(n, p, false);
         gcd_row(n, p, true);
