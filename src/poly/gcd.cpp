@@ -24,7 +24,7 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
     // hands back after a division with du < dv) would change nothing again
     // and never end. For a prime p and reduced words no step fails.
     bool general_only = false;
-    // The inverse of V[dv] when the previous degree-one step computed it.
+    // The inverse of V[dv] when a degree-one step computed it.
     UINT64 w_next = 0;
     bool have_w = false;
     for (;;) {
@@ -41,6 +41,11 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
             // the next leading word folded in), and its report when the
             // degree did not change.
             g = sub_linear_times(U, V, a, b, du, dv, p, P, &w_next);
+            if (g < 0) {
+                w_next = w;  // V stays: its inverse is w
+                have_w = true;
+                break;
+            }
             have_w = g == dv - 1;
             if (g == du) printf("polsubmul failure: dAin=%d dAout=%d\n", du, g);
             if (g >= dv) {
@@ -48,20 +53,25 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
                 // words not reduced); carry on from the exchanged pair.
                 puts("failure");
                 general_only = true;
-            } else if (g < 0) {
-                break;
             }
         } else {
-            have_w = false;
             g = poldiv64s(U, V, du, dv, p);
-            if (g < 0) break;
+            if (g < 0) break;  // V stays, and so does what is known of its inverse
+            have_w = false;
         }
         UINT64 *t = U;
         U = V, du = dv;
         V = t, dv = g;
     }
     if (V != A) polcopy64s(V, dv, A);
-    make_monic(A, dv, p, P);
+    // Made monic as monic64s does; a known inverse of the leading word is
+    // used rather than computed again, and a constant needs none.
+    if (dv == 0) {
+        A[0] = 1;
+    } else if (A[dv] != 1) {
+        scale_by(have_w ? w_next : modinv64s((long long)A[dv], (long long)p), A, dv - 1, P);
+        A[dv] = 1;
+    }
     return dv;
 }
 

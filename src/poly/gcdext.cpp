@@ -60,12 +60,14 @@ void polgcdext64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 *G, UINT64 *S, UI
             UINT64 uw = mulrec(U[du - 1], w, P), vw = mulrec(V[dv - 1], w, P);
             UINT64 b = submod(uw, mulrec(a, vw, P), p);
             r = sub_linear_times(U, V, a, b, du, dv, p, P, &w_next);
-            have_w = r == dv - 1;
+            if (r < 0) w_next = w;  // V stays: its inverse is w
+            have_w = r < 0 || r == dv - 1;
             if (wantS) s.d0 = sub_linear_times(s.x0, s.x1, a, b, s.d0, s.d1, p, P);
             if (wantT) t.d0 = sub_linear_times(t.x0, t.x1, a, b, t.d0, t.d1, p, P);
         } else {
-            have_w = false;
+            // A zero remainder leaves V, and what is known of its inverse.
             r = poldiv64s(U, V, du, dv, p);
+            have_w = have_w && r < 0;
             if (du >= dv) {
                 // The quotient stands at U + dv; its products go through G.
                 const UINT64 *q = U + dv;
@@ -93,7 +95,7 @@ void polgcdext64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 *G, UINT64 *S, UI
     if (wantT && t.x1 != T) polcopy64s(t.x1, t.d1, T);
     const UINT64 c = G[dv];
     if (c != 1) {
-        const UINT64 w = modinv64s((long long)c, (long long)p);
+        const UINT64 w = have_w ? w_next : modinv64s((long long)c, (long long)p);
         scale_by(w, G, dv, P);
         if (wantS) scale_by(w, S, s.d1, P);
         if (wantT) scale_by(w, T, t.d1, P);
