@@ -78,7 +78,10 @@ extern "C" {
 // F monic of degree d >= 1, a product of d distinct linear factors x - r with
 // r != 0: roots[0..d-1] in splitting order; F clobbered; W: 3d - 1 words.
 // Fatal when no shift splits F (the input is not such a product).
-void polsplit64s(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) { split(F, d, roots, W, p); }
+// A degree below 1 has no root to write and returns at once.
+void polsplit64s(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
+    if (d >= 1) split(F, d, roots, W, p);
+}
 
 // F of degree d >= 0 (d = -1: fatal "division by zero"): the distinct roots
 // of F in the field into roots[], 0 first; returns their count. F is

@@ -76,6 +76,16 @@ TEST(BerlekampMassey, FixedCases) {
     }
 }
 
+TEST(BerlekampMassey, NegativeLengthIsTheEmptySequence) {
+    UINT64 a[1] = {5}, L[2] = {kGuard, kGuard}, W[3] = {kGuard, kGuard, kGuard};
+    for (int N : {-1, -2, -7}) {
+        EXPECT_EQ(BerlekampMassey64s(a, N, L, W, 101), 0);
+        EXPECT_EQ(L[0], 1u);
+        EXPECT_EQ(L[1], kGuard);
+        EXPECT_EQ(W[0], kGuard);
+    }
+}
+
 TEST(BerlekampMassey, AllUsedTermsZeroGivesMinusOne) {
     for (const std::vector<UINT64> &a : {std::vector<UINT64>{0, 0, 5}, {0, 0, 0, 0, 7, 0}}) {
         BMResult r = bm(a, 101);

@@ -71,6 +71,14 @@ TEST(PolPowMod, SmallExponentsAndFermat) {
     }
 }
 
+TEST(PolPowMod, ConstantModulusGivesZero) {
+    // Everything is 0 modulo a non-zero constant; nothing is written to R or W.
+    UINT64 A[3] = {4, 5, 6}, F[1] = {3}, R[1] = {kGuard}, W[1] = {kGuard};
+    EXPECT_EQ(polpowmod64s(A, 5, F, 2, 0, R, W, 101), -1);
+    EXPECT_EQ(R[0], kGuard);
+    EXPECT_EQ(W[0], kGuard);
+}
+
 TEST(PolPowMod, RandomAgainstReference) {
     for (int iter = 0; iter < 90; ++iter) {
         int dF = 1 + (int)testkit::random_below(12);
@@ -190,6 +198,14 @@ TEST(PolSplit, DegreeOneDrawsNothing) {
     polsplit64s(F, 1, roots, nullptr, 101);
     EXPECT_EQ(roots[0], 71u);
     EXPECT_EQ(seed, 777u);
+}
+
+TEST(PolSplit, DegreeBelowOneWritesNothing) {
+    UINT64 F[1] = {7}, roots[1] = {kGuard};
+    seed = 5, mult = kMult;
+    polsplit64s(F, 0, roots, nullptr, 101);
+    EXPECT_EQ(roots[0], kGuard);
+    EXPECT_EQ(seed, 5u);
 }
 
 TEST(PolSplit, SplitsAndAdvancesTheGenerator) {
