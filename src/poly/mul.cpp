@@ -74,6 +74,45 @@ void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB,
     for (int c = c1; c >= c0; c--) C[c] = residue(W.total(c - c0), R);
 }
 
+// Equal small degrees D, every sum below 2^128: the whole product with every
+// loop bound a constant, so that the compiler unrolls it and no branch
+// depends on the degree (a loop over varying ranges loses more to mispredicted
+// exits than the products cost at these sizes).
+template <int D>
+void product_fixed(const UINT64 *A, const UINT64 *B, UINT64 *C, const RECIP &R) {
+    UINT64 a[D + 1], b[D + 1];
+    WideSum acc[2 * D + 1];
+#pragma GCC unroll 16
+    for (int j = 0; j <= D; j++) {
+        a[j] = A[j];
+        b[j] = B[j];
+    }
+#pragma GCC unroll 16
+    for (int i = 0; i <= D; i++) {
+#pragma GCC unroll 16
+        for (int j = 0; j <= D; j++) acc[i + j].S += prod(a[i], b[j]);
+    }
+    // Every sum is formed before C is written: C may be A or B.
+#pragma GCC unroll 32
+    for (int k = 2 * D; k >= 0; k--) C[k] = residue(acc[k], R);
+}
+
+constexpr int kFixedMax = 8;
+
+// 1 <= d <= kFixedMax.
+void product_fixed_degree(const UINT64 *A, const UINT64 *B, UINT64 *C, int d, const RECIP &R) {
+    switch (d) {
+        case 1: product_fixed<1>(A, B, C, R); break;
+        case 2: product_fixed<2>(A, B, C, R); break;
+        case 3: product_fixed<3>(A, B, C, R); break;
+        case 4: product_fixed<4>(A, B, C, R); break;
+        case 5: product_fixed<5>(A, B, C, R); break;
+        case 6: product_fixed<6>(A, B, C, R); break;
+        case 7: product_fixed<7>(A, B, C, R); break;
+        default: product_fixed<8>(A, B, C, R); break;
+    }
+}
+
 template <bool Carry>
 void product_rows(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, const RECIP &R) {
     // Runs from the top down: a run reads A and B only below its top index + 1,
@@ -105,7 +144,11 @@ int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT6
         dB = e;
     }
     const int dC = dA + dB;
-    if (dB < 3) {
+    if (dA == dB && dA >= 1 && dA <= kFixedMax && dA + 1 <= K) {
+        // Small equal degrees, no output with more than K products (128 bits
+        // hold every sum): fully unrolled.
+        product_fixed_degree(A, B, C, dA, R);
+    } else if (dB < 3) {
         // At most nine products: one output at a time.
         for (int k = dC; k >= 0; k--) {
             const int lo = k - dB > 0 ? k - dB : 0, hi = k < dA ? k : dA;

@@ -16,7 +16,7 @@ inline UINT64 finish(WideSum W, const UINT64 *A, int c, const RECIP &R) {
     return residue(W, R);
 }
 
-// Outputs c0..c1 (at most kWindow) of A^2, d >= 7, summed row by row: row i
+// Outputs c0..c1 (at most kWindow) of A^2, d >= 1, summed row by row: row i
 // adds A[i]*A[c-i] to the outputs c = 2i+1 .. i+d. Rows 0 .. d-7 go four at
 // a time (row i+t adds to c >= 2i+2t+1 and c <= i+t+d); the last rows, whose
 // ranges are short, one at a time.
@@ -24,7 +24,8 @@ template <bool Carry>
 void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECIP &R) {
     WindowSums<Carry> W;
     W.clear(c1 - c0 + 1);
-    const int rows4 = (d - 3) & ~3;  // groups start at i = 0, 4, ..., each i <= d-7
+    // Groups start at i = 0, 4, ..., each i <= d-7 (none for d < 7).
+    const int rows4 = d >= 7 ? (d - 3) & ~3 : 0;
     // Group i adds to outputs 2i+1 .. i+d+3; start at the first that reaches c0.
     int i = c0 - d - 3 > 0 ? (c0 - d - 3) & ~3 : 0;
     for (; i < rows4 && 2 * i + 1 <= c1; i += 4) {
@@ -76,6 +77,41 @@ void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECI
     for (int c = c1; c >= c0; c--) C[c] = finish(W.total(c - c0), A, c, R);
 }
 
+// Small degrees D, every sum below 2^128: the whole square with every loop
+// bound a constant, so that the compiler unrolls it and no branch depends on
+// the degree.
+template <int D>
+void square_fixed(const UINT64 *A, UINT64 *C, const RECIP &R) {
+    UINT64 a[D + 1];
+    WideSum acc[2 * D + 1];
+#pragma GCC unroll 16
+    for (int j = 0; j <= D; j++) a[j] = A[j];
+#pragma GCC unroll 16
+    for (int i = 0; i < D; i++) {
+#pragma GCC unroll 16
+        for (int j = i + 1; j <= D; j++) acc[i + j].S += prod(a[i], a[j]);
+    }
+    // Every sum is formed before C is written: C may be A.
+#pragma GCC unroll 32
+    for (int k = 2 * D; k >= 0; k--) C[k] = finish(acc[k], a, k, R);
+}
+
+constexpr int kFixedMax = 8;
+
+// 1 <= d <= kFixedMax.
+void square_fixed_degree(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
+    switch (d) {
+        case 1: square_fixed<1>(A, C, R); break;
+        case 2: square_fixed<2>(A, C, R); break;
+        case 3: square_fixed<3>(A, C, R); break;
+        case 4: square_fixed<4>(A, C, R); break;
+        case 5: square_fixed<5>(A, C, R); break;
+        case 6: square_fixed<6>(A, C, R); break;
+        case 7: square_fixed<7>(A, C, R); break;
+        default: square_fixed<8>(A, C, R); break;
+    }
+}
+
 template <bool Carry>
 void square_rows(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
     // Runs from the top down, each written after its sums: C may be A.
@@ -96,16 +132,16 @@ int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
     const RECIP R = recip1(p);
     const int K = block_limit(p);
     const int dC = 2 * d;
-    if (d < 7) {
-        // Short squares: the product A*A (the same residues, a few more
-        // products, but no ranges that change from output to output).
-        return polmul64s(A, A, C, d, d, p);
+    // Twice the off-diagonal sum plus the diagonal term is a sum of at most
+    // d+2 products: with d+2 <= K, 128 bits hold it, doubling included.
+    if (d == 0) {
+        WideSum W;
+        C[0] = finish(W, A, 0, R);
     } else if (d + 2 <= K) {
-        // Twice the off-diagonal sum plus the diagonal term is a sum of at
-        // most d+2 products: 128 bits hold it, doubling included.
-        square_rows<false>(A, C, d, R);
+        if (d <= kFixedMax) square_fixed_degree(A, C, d, R);
+        else square_rows<false>(A, C, d, R);
     } else {
-        square_rows<true>(A, C, d, R);
+        square_rows<true>(A, C, d, R);  // d >= 3 here, as K >= 4
     }
     int e = dC;
     while (e >= 0 && C[e] == 0) e--;
