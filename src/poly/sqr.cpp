@@ -16,72 +16,115 @@ inline UINT64 finish(WideSum W, const UINT64 *A, int c, const RECIP &R) {
     return residue(W, R);
 }
 
-// Outputs c0..c1 (at most kWindow) of A^2, d >= 7, summed row by row: row i
-// adds A[i]*A[c-i] to the outputs c = 2i+1 .. i+d. Rows 0 .. d-7 go four at
-// a time (row i+t adds to c >= 2i+2t+1 and c <= i+t+d); the last rows, whose
+// Outputs c0..c1 (at most kWindow) of A^2, d >= 1, summed row by row: row i
+// adds A[i]*A[c-i] to the outputs c = 2i+1 .. i+d. Rows go G at a time (G =
+// 4, or 8 when K >= 8) while the group's shared range is not empty, i <=
+// d-2G+1 (row i+t adds to c >= 2i+2t+1 and c <= i+t+d); the last rows, whose
 // ranges are short, one at a time.
-template <bool Carry>
+template <int G, bool Carry>
 void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECIP &R) {
     WindowSums<Carry> W;
     W.clear(c1 - c0 + 1);
-    const int rows4 = (d - 3) & ~3;  // groups start at i = 0, 4, ..., each i <= d-7
-    // Group i adds to outputs 2i+1 .. i+d+3; start at the first that reaches c0.
-    int i = c0 - d - 3 > 0 ? (c0 - d - 3) & ~3 : 0;
-    for (; i < rows4 && 2 * i + 1 <= c1; i += 4) {
-        const UINT64 x0 = A[i], x1 = A[i + 1], x2 = A[i + 2], x3 = A[i + 3];
-        const UINT64 xs[4] = {x0, x1, x2, x3};
-        // Outputs 2i+1 .. 2i+6: rows i+t with 2i+2t+1 <= c. Straight-line code
-        // unless the run's boundary cuts through them.
-        if (2 * i + 1 >= c0 && 2 * i + 6 <= c1) {
-            const UINT64 *a = A + i;
-            const int m = 2 * i + 1 - c0;
-            W.add(m, prod(x0, a[1]));
-            W.add(m + 1, prod(x0, a[2]));
-            W.add(m + 2, prod(x0, a[3]) + prod(x1, a[2]));
-            W.add(m + 3, prod(x0, a[4]) + prod(x1, a[3]));
-            W.add(m + 4, prod(x0, a[5]) + prod(x1, a[4]) + prod(x2, a[3]));
-            W.add(m + 5, prod(x0, a[6]) + prod(x1, a[5]) + prod(x2, a[4]));
-        } else {
-            for (int c = (c0 > 2 * i + 1 ? c0 : 2 * i + 1); c <= 2 * i + 6 && c <= c1; c++) {
+    const int rowsG = d >= 2 * G - 1 ? ((d - 2 * G + 1) / G + 1) * G : 0;
+    // Group i adds to outputs 2i+1 .. i+d+G-1; start at the first that reaches c0.
+    int i = c0 - d - G + 1 > 0 ? (c0 - d - G + 1) / G * G : 0;
+    for (; i < rowsG && 2 * i + 1 <= c1; i += G) {
+        UINT64 x[G];
+#pragma GCC unroll 8
+        for (int t = 0; t < G; t++) x[t] = A[i + t];
+        // Outputs 2i+1 .. 2i+2G-2: rows i+t with 2i+2t+1 <= c. Constant
+        // bounds, unrolled, unless the run's boundary cuts through them.
+        if (2 * i + 1 >= c0 && 2 * i + 2 * G - 2 <= c1) {
+            const UINT64 *a = A + i + 1;
+#pragma GCC unroll 16
+            for (int m = 0; m < 2 * G - 2; m++) {
                 u128 s = 0;
-                for (int t = 0; 2 * i + 2 * t + 1 <= c && t <= 3; t++) s += prod(xs[t], A[c - i - t]);
+#pragma GCC unroll 8
+                for (int t = 0; t <= m / 2; t++) s += prod(x[t], a[m - t]);  // m/2 <= G-2
+                W.add(2 * i + 1 + m - c0, s);
+            }
+        } else {
+            for (int c = (c0 > 2 * i + 1 ? c0 : 2 * i + 1); c <= 2 * i + 2 * G - 2 && c <= c1; c++) {
+                u128 s = 0;
+                for (int t = 0; 2 * i + 2 * t + 1 <= c && t < G; t++) s += prod(x[t], A[c - i - t]);
                 W.add(c - c0, s);
             }
         }
-        // Outputs 2i+7 .. i+d: all four rows.
-        const int f0 = c0 > 2 * i + 7 ? c0 : 2 * i + 7, f1 = c1 < i + d ? c1 : i + d;
+        // Outputs 2i+2G-1 .. i+d: all G rows.
+        const int f0 = c0 > 2 * i + 2 * G - 1 ? c0 : 2 * i + 2 * G - 1, f1 = c1 < i + d ? c1 : i + d;
         for (int c = f0; c <= f1; c++) {
             const UINT64 *b = A + (c - i);
-            W.add(c - c0, prod(x0, b[0]) + prod(x1, b[-1]) + prod(x2, b[-2]) + prod(x3, b[-3]));
+            u128 s = 0;
+#pragma GCC unroll 8
+            for (int t = 0; t < G; t++) s += prod(x[t], b[-t]);
+            W.add(c - c0, s);
         }
-        // Outputs i+d+1 .. i+d+3: rows c-i-d .. 3 only.
-        if (i + d + 1 >= c0 && i + d + 3 <= c1) {
-            const int m = i + d + 1 - c0;
-            W.add(m, prod(x1, A[d]) + prod(x2, A[d - 1]) + prod(x3, A[d - 2]));
-            W.add(m + 1, prod(x2, A[d]) + prod(x3, A[d - 1]));
-            W.add(m + 2, prod(x3, A[d]));
-        } else {
-            for (int c = (c0 > i + d + 1 ? c0 : i + d + 1); c <= i + d + 3 && c <= c1; c++) {
+        // Outputs i+d+1 .. i+d+G-1: rows c-i-d .. G-1 only.
+        if (i + d + 1 >= c0 && i + d + G - 1 <= c1) {
+#pragma GCC unroll 8
+            for (int m = 1; m < G; m++) {
                 u128 s = 0;
-                for (int t = c - i - d; t <= 3; t++) s += prod(xs[t], A[c - i - t]);
+#pragma GCC unroll 8
+                for (int t = m; t < G; t++) s += prod(x[t], A[d + m - t]);
+                W.add(i + d + m - c0, s);
+            }
+        } else {
+            for (int c = (c0 > i + d + 1 ? c0 : i + d + 1); c <= i + d + G - 1 && c <= c1; c++) {
+                u128 s = 0;
+                for (int t = c - i - d; t < G; t++) s += prod(x[t], A[c - i - t]);
                 W.add(c - c0, s);
             }
         }
     }
-    for (int r = rows4; r < d && 2 * r + 1 <= c1; r++) {
-        const UINT64 x = A[r];
+    for (int r = rowsG; r < d && 2 * r + 1 <= c1; r++) {
+        const UINT64 xr = A[r];
         const int g0 = c0 > 2 * r + 1 ? c0 : 2 * r + 1, g1 = c1 < r + d ? c1 : r + d;
-        for (int c = g0; c <= g1; c++) W.add(c - c0, prod(x, A[c - r]));
+        for (int c = g0; c <= g1; c++) W.add(c - c0, prod(xr, A[c - r]));
     }
     for (int c = c1; c >= c0; c--) C[c] = finish(W.total(c - c0), A, c, R);
 }
 
-template <bool Carry>
+// Small degrees D, every sum below 2^128: the whole square with every loop
+// bound a constant, so that the compiler unrolls it and no branch depends on
+// the degree.
+template <int D>
+void square_fixed(const UINT64 *A, UINT64 *C, const RECIP &R) {
+    UINT64 a[D + 1];
+    WideSum acc[2 * D + 1];
+#pragma GCC unroll 16
+    for (int j = 0; j <= D; j++) a[j] = A[j];
+#pragma GCC unroll 16
+    for (int i = 0; i < D; i++) {
+#pragma GCC unroll 16
+        for (int j = i + 1; j <= D; j++) acc[i + j].S += prod(a[i], a[j]);
+    }
+    // Every sum is formed before C is written: C may be A.
+#pragma GCC unroll 32
+    for (int k = 2 * D; k >= 0; k--) C[k] = finish(acc[k], a, k, R);
+}
+
+constexpr int kFixedMax = 8;
+
+// 1 <= d <= kFixedMax.
+void square_fixed_degree(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
+    switch (d) {
+        case 1: square_fixed<1>(A, C, R); break;
+        case 2: square_fixed<2>(A, C, R); break;
+        case 3: square_fixed<3>(A, C, R); break;
+        case 4: square_fixed<4>(A, C, R); break;
+        case 5: square_fixed<5>(A, C, R); break;
+        case 6: square_fixed<6>(A, C, R); break;
+        case 7: square_fixed<7>(A, C, R); break;
+        default: square_fixed<8>(A, C, R); break;
+    }
+}
+
+template <int G, bool Carry>
 void square_rows(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
     // Runs from the top down, each written after its sums: C may be A.
     for (int c1 = 2 * d; c1 >= 0; c1 -= kWindow) {
         const int c0 = c1 - kWindow + 1 > 0 ? c1 - kWindow + 1 : 0;
-        square_window<Carry>(A, C, d, c0, c1, R);
+        square_window<G, Carry>(A, C, d, c0, c1, R);
     }
 }
 
@@ -96,16 +139,19 @@ int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
     const RECIP R = recip1(p);
     const int K = block_limit(p);
     const int dC = 2 * d;
-    if (d < 7) {
-        // Short squares: the product A*A (the same residues, a few more
-        // products, but no ranges that change from output to output).
-        return polmul64s(A, A, C, d, d, p);
+    // Twice the off-diagonal sum plus the diagonal term is a sum of at most
+    // d+2 products: with d+2 <= K, 128 bits hold it, doubling included.
+    if (d == 0) {
+        WideSum W;
+        C[0] = finish(W, A, 0, R);
     } else if (d + 2 <= K) {
-        // Twice the off-diagonal sum plus the diagonal term is a sum of at
-        // most d+2 products: 128 bits hold it, doubling included.
-        square_rows<false>(A, C, d, R);
+        if (d <= kFixedMax) square_fixed_degree(A, C, d, R);
+        else if (K >= 8) square_rows<8, false>(A, C, d, R);
+        else square_rows<4, false>(A, C, d, R);
+    } else if (K >= 8) {
+        square_rows<8, true>(A, C, d, R);
     } else {
-        square_rows<true>(A, C, d, R);
+        square_rows<4, true>(A, C, d, R);  // d >= 3 here, as K >= 4
     }
     int e = dC;
     while (e >= 0 && C[e] == 0) e--;

@@ -61,6 +61,19 @@ TEST(PolyMul, RandomAgainstSchoolbook) {
     }
 }
 
+TEST(PolyMul, EqualDegrees) {
+    for (UINT64 p : kPrimes) {
+        for (int d = 0; d <= 20; d++) {
+            Poly A = polyref::random_poly(d, p), B = polyref::random_poly(d, p);
+            Poly ref = polyref::mul(A, B, p);
+            Poly C(2 * d + 2, GUARD);
+            ASSERT_EQ(polmul64s(A.data(), B.data(), C.data(), d, d, p), polyref::degree(ref, 2 * d + 1));
+            ASSERT_TRUE(vecequal64s(C.data(), ref.data(), 2 * d + 1)) << "p=" << p << " d=" << d;
+            ASSERT_EQ(C[2 * d + 1], GUARD);
+        }
+    }
+}
+
 TEST(PolyMul, LongUnequalFactors) {
     // Several runs of outputs, both orders of the factors, carries at 2^63-25.
     for (UINT64 p : {P63, (1ULL << 59) - 55, (UINT64)101}) {
