@@ -1,0 +1,172 @@
+// host.h -- a small stand-in for the computer-algebra host.
+//
+// It owns and builds expression nodes in exactly the layout libsparsemod
+// reads (header word: LENGTH in bits 0-31, type id in bits 32-37; operand
+// words: lowest bit 1 for an immediate integer 2v+1, else a node address),
+// so that tests, examples and benchmarks can hand real node addresses to the
+// library. It is a separate static library and is never linked into
+// libsparsemod.so.
+//
+// Usage:
+//
+//   host::Heap h;                                  // owns every node it builds
+//   DAG x = h.var("x"), y = h.var("y");            // one NAME node per name
+//   DAG X = h.vars({"x", "y"});                    // LIST of variables
+//   DAG f = h.parse_sum("3*x^2*y - 5*y^3 + 123456789012345678901234567890");
+//   DAG g = h.parse_poly("3*x^2*y - 5*y^3", {"x", "y"});
+//   DAG e = h.prod({{x, 2}, {y, 1}});              // x^2*y
+//   DAG L = h.list({f, g, e, 7, h.bigint("-18446744073709551616")});
+//   UINT64 a[2] = {3, 4}, out[5];
+//   evalLIST64s(L, X, a, out, p);
+//
+// Operands are host::Word values: a DAG converts to its address word and an
+// int / long / long long to the immediate word of that value (which must lie
+// in [-2^62, 2^62)); Word::raw(w) passes any word unchanged (for malformed
+// fixtures). Every builder returns the node's address; nodes stay valid and
+// unchanged until the Heap is destroyed.
+//
+// Errors: malformed text given to parse_sum / parse_poly throws
+// host::ParseError, whose what() reads "position N: reason" (N counts bytes
+// from 0) and which also carries position() and reason(). Builder misuse (an
+// immediate out of range, an exponent that does not fit its packed field,
+// bad decimal text, more than 63 POLY variables) throws std::invalid_argument
+// or std::out_of_range.
+//
+// Parsed text: an optional sign, then terms joined by '+' or '-'; a term is
+// factors joined by '*'; a factor is a decimal integer of any length or a
+// name ([A-Za-z_][A-Za-z0-9_]*) with an optional '^' and decimal exponent
+// (parse_sum also accepts '^-e'). Blanks are ignored between tokens. Terms
+// are kept in text order and are not combined; the integer factors of a term
+// are multiplied into its coefficient and repeated names add their
+// exponents. parse_sum gives a SUM with one (term, coefficient) pair per
+// term: a constant term is the integer itself paired with coefficient 1, a
+// lone name to the power 1 is the NAME itself, anything else a PROD of
+// (NAME, exponent) pairs in order of first appearance. parse_poly gives a
+// POLY over the given variable order. Coefficients and constants are
+// immediates when they fit, NEGINT/POSINT nodes otherwise.
+#ifndef SPARSEMOD_HOST_H
+#define SPARSEMOD_HOST_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sparsemod.h"
+
+namespace host {
+
+// Immediates hold values in [-2^62, 2^62 - 1].
+constexpr long long kImmediateMin = -(1LL << 62);
+constexpr long long kImmediateMax = (1LL << 62) - 1;
+
+// The immediate word 2v+1 of v; throws std::out_of_range outside the range.
+UINT64 imm(long long v);
+
+// The address word of a node.
+inline UINT64 ref(DAG f) { return (UINT64)(uintptr_t)f; }
+
+// A header word: LENGTH in bits 0-31, id in bits 32-37, high_bits (26 bits,
+// not read by the library) in bits 38-63.
+UINT64 header(int id, unsigned length, UINT64 high_bits = 0);
+
+// An operand word of a node under construction.
+struct Word {
+    UINT64 bits;
+    Word(DAG f) : bits(ref(f)) {}
+    Word(int v) : bits(imm(v)) {}
+    Word(long v) : bits(imm(v)) {}
+    Word(long long v) : bits(imm(v)) {}
+    static Word raw(UINT64 w) {
+        Word x(0);
+        x.bits = w;
+        return x;
+    }
+};
+
+// The packed monomial word of a POLY in exps.size() = n variables (n <= 63):
+// fields of b = floor(64/(n+1)) bits, exps[i] (variable i+1) in field n-1-i,
+// the total degree from bit n*b up. Throws std::invalid_argument when an
+// exponent does not fit b bits or the total degree the bits above.
+UINT64 pack_monomial(const std::vector<unsigned long long> &exps);
+
+// One term of a POLY: exponents in the POLY's variable order, a coefficient.
+struct Term {
+    std::vector<unsigned long long> exps;
+    Word coeff;
+};
+
+// Malformed text in parse_sum / parse_poly.
+class ParseError : public std::runtime_error {
+public:
+    ParseError(std::size_t position, const std::string &reason);
+    std::size_t position() const { return position_; }
+    const std::string &reason() const { return reason_; }
+
+private:
+    std::size_t position_;
+    std::string reason_;
+};
+
+class Heap {
+public:
+    Heap();
+    ~Heap();
+    Heap(const Heap &) = delete;
+    Heap &operator=(const Heap &) = delete;
+
+    // Any node: the header word as given, then the words (LENGTH is whatever
+    // the header says, so malformed nodes can be built too).
+    DAG node(UINT64 header_word, const std::vector<UINT64> &words);
+    // A node of type id with LENGTH 1 + operands.size().
+    DAG node(int id, const std::vector<Word> &operands);
+
+    // The NAME node of a name (the same node on every call with that name).
+    DAG var(const std::string &name);
+    // An ALTNAME node (the same node on every call with that name).
+    DAG altname(const std::string &name);
+    // A LIST of the named variables.
+    DAG vars(const std::vector<std::string> &names);
+
+    // A NEGINT/POSINT node from decimal text ("-" or "+" allowed): minimal
+    // limbs, POSINT with no limbs for zero, even when the value would fit an
+    // immediate.
+    DAG bigint(const std::string &decimal);
+    // A NEGINT (negative) or POSINT node with exactly these limbs, least
+    // significant first (high zero limbs kept).
+    DAG bigint(bool negative, const std::vector<UINT64> &limbs);
+    // The host's own choice for an integer: an immediate when it fits, else
+    // a big-integer node.
+    Word integer(const std::string &decimal);
+
+    DAG seq(const std::vector<Word> &elements);
+    // A LIST node whose word 1 addresses a new SEQ of the elements.
+    DAG list(const std::vector<Word> &elements);
+    // PROD of (base, exponent) pairs; SUM of (term, coefficient) pairs.
+    DAG prod(const std::vector<std::pair<Word, Word>> &pairs);
+    DAG sum(const std::vector<std::pair<Word, Word>> &pairs);
+    // POLY over the variables (a new SEQ), monomials packed from exponents.
+    DAG poly(const std::vector<Word> &variables, const std::vector<Term> &terms);
+    // POLY with the monomial words given as they are, not checked.
+    DAG poly_packed(const std::vector<Word> &variables, const std::vector<std::pair<UINT64, Word>> &terms);
+
+    DAG parse_sum(const std::string &text);
+    DAG parse_poly(const std::string &text, const std::vector<std::string> &variables);
+
+    // Words held by all nodes built so far.
+    std::size_t words() const { return words_; }
+
+private:
+    UINT64 *allocate(std::size_t n);
+    std::vector<std::unique_ptr<UINT64[]>> blocks_;
+    std::map<std::string, DAG> names_, altnames_;
+    std::size_t words_ = 0;
+};
+
+}  // namespace host
+
+#endif
