@@ -50,26 +50,14 @@ inline UINT64 shoup_quotient(UINT64 w, const RECIP &R) {
 }
 
 // The inverse of a word a modulo m > 1 (0 when there is none), by the signed
-// Euclidean algorithm tracking the coefficient of a, advanced one division at
-// a time so that it can run inside another loop.
+// Euclidean algorithm tracking the coefficient of a: linear_step_range
+// advances it one division per coefficient, finish() completes it.
 struct SteppedInverse {
     long long x, c, f, e, m;
     bool done;
     void start(UINT64 a, UINT64 mod) {
         x = (long long)a, c = (long long)mod, f = 1, e = 0, m = (long long)mod;
         done = false;
-    }
-    inline void step() {
-        if (done) return;
-        long long q = x / c, g = x - q * c, h = f - q * e;
-        f = e;
-        x = c;
-        if (g == 0) {
-            done = true;
-            return;
-        }
-        c = g;
-        e = h;
     }
     UINT64 finish() {
         if (!done) {
@@ -90,8 +78,8 @@ struct SteppedInverse {
     }
 };
 
-// One coefficient of A - (a*x + b)*B, for the two forms above. B[-1] and
-// B[dB+1] are read as 0 through the first/last flags of the callers.
+// One coefficient of A - (a*x + b)*B, for the two forms above (at the two
+// ends the caller passes 0 for the missing B[-1] or B[dB+1]).
 struct LinearStep {
     UINT64 a, b, aq, bq, p, p2, nas, nbs;
     RECIP R;
