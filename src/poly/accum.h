@@ -1,0 +1,129 @@
+// Internal: the delayed-reduction accumulator shared by the product, the
+// square and the division of dense polynomials.
+//
+// A coefficient of a product is a sum of n products of residues. Each product
+// is below (p-1)^2 < 2^126, so the plain 128-bit sum of any K of them, with
+// K = floor((2^128-1) / (p-1)^2) (at least 4 for p < 2^63, far more for
+// smaller p), cannot overflow. The sum is therefore taken in 128-bit blocks
+// of at most K products each, with no check at all inside a block, and every
+// block is folded into a three-word total (T, H, L), the carry out of the
+// 128-bit word going into T. Only the final total is reduced, by two 2-by-1
+// steps with the RECIP record instead of a hardware division.
+//
+// This gives the same residue as summing with a conditional subtraction of p
+// from H after every other product and dividing once: the residue of a sum is
+// unique. It takes fewer instructions per product: no compare, and for
+// p < 2^62 a fold only every 16 products or more.
+#ifndef SPARSEMOD_POLY_ACCUM_H
+#define SPARSEMOD_POLY_ACCUM_H
+
+#include "arith/modmul.h"
+
+namespace sparsemod {
+
+// The three-word total T*2^128 + S of a sum of n < 2^31 products of residues.
+// T < p always: T*2^128 <= n*(p-1)^2 < 2^31 * p*2^63 < p*2^128.
+struct WideSum {
+    u128 S = 0;
+    UINT64 T = 0;
+
+    inline void fold(u128 x) {
+        S += x;
+        T += (S < x);
+    }
+    // Doubles the total (used by the square).
+    inline void twice() {
+        T = (T << 1) | (UINT64)(S >> 127);
+        S <<= 1;
+    }
+};
+
+// Products per 128-bit partial sum: with p - 1 < 2^b, each product is below
+// 2^(2b), so 2^(128-2b) of them fit in 128 bits (4 for b = 63, 256 for
+// b = 60). Capped at 2^29 so that a block of two partial sums (2K products)
+// still fits an int; p >= 2.
+inline int block_limit(UINT64 p) {
+    const int b = 64 - __builtin_clzll(p - 1);
+    const int e = 128 - 2 * b;
+    return e >= 29 ? (1 << 29) : (1 << e);
+}
+
+// The residue of the total modulo p: the three words shifted left by the
+// record's shift (T < p keeps the top word below d), then 2-by-1 steps. The
+// first step is skipped when the top two words are already below d, which is
+// the rule for short sums and primes below 2^62.
+inline UINT64 residue(const WideSum &W, const RECIP &R) {
+    const unsigned s = (unsigned)R.shift;  // 1..63 for 2 <= p < 2^63
+    const UINT64 h = hi64(W.S), l = lo64(W.S);
+    const UINT64 u2 = (W.T << s) | (h >> (64 - s));
+    UINT64 u1 = (h << s) | (l >> (64 - s));
+    const UINT64 u0 = l << s;
+    if (u2 != 0 || u1 >= R.dlo) u1 = rem_2by1(u2, u1, R.dlo, R.inv);
+    return rem_2by1(u1, u0, R.dlo, R.inv) >> s;
+}
+
+// Adds a[0]*b[0] + a[1]*b[-1] + ... + a[n-1]*b[-(n-1)] to W: the second
+// operand is read downwards, as in a coefficient of a product. K from
+// block_limit. Two independent 128-bit partial sums per block, each of at
+// most K products.
+inline void dot_reverse(WideSum &W, const UINT64 *a, const UINT64 *b, int n, int K) {
+    while (n > 0) {
+        const int m = n < 2 * K ? n : 2 * K;
+        u128 s0 = 0, s1 = 0;
+        int j = 0;
+        for (; j + 3 < m; j += 4) {
+            s0 += (u128)a[j] * b[-j];
+            s1 += (u128)a[j + 1] * b[-j - 1];
+            s0 += (u128)a[j + 2] * b[-j - 2];
+            s1 += (u128)a[j + 3] * b[-j - 3];
+        }
+        for (; j + 1 < m; j += 2) {
+            s0 += (u128)a[j] * b[-j];
+            s1 += (u128)a[j + 1] * b[-j - 1];
+        }
+        if (j < m) s0 += (u128)a[j] * b[-j];
+        W.fold(s0);
+        W.fold(s1);
+        a += m;
+        b -= m;
+        n -= m;
+    }
+}
+
+// Adds a[i]*b[c-i] for lo <= i <= hi (possibly empty) into W: the edge
+// terms of one output next to the range shared with its neighbours.
+inline void dot_edge(WideSum &W, const UINT64 *a, const UINT64 *b, int c, int lo, int hi, int K) {
+    if (lo <= hi) dot_reverse(W, a + lo, b + (c - lo), hi - lo + 1, K);
+}
+
+// A run of consecutive output coefficients summed row by row (product and
+// square): 64 three-word totals on the stack (1.5 KB, no heap), zeroed per
+// run. With Carry false the caller has shown that no total can reach 2^128,
+// and the top words are neither kept nor read.
+constexpr int kWindow = 256;
+
+template <bool Carry>
+struct WindowSums {
+    u128 S[kWindow];
+    UINT64 T[Carry ? kWindow : 1];
+
+    inline void clear(int n) {
+        for (int m = 0; m < n; m++) S[m] = 0;
+        if (Carry)
+            for (int m = 0; m < n; m++) T[m] = 0;
+    }
+    inline void add(int m, u128 x) {
+        S[m] += x;
+        if (Carry) T[m] += (S[m] < x);
+    }
+    inline WideSum total(int m) const {
+        WideSum W;
+        W.S = S[m];
+        W.T = Carry ? T[m] : 0;
+        return W;
+    }
+};
+
+}  // namespace sparsemod
+
+#endif

@@ -1,0 +1,210 @@
+// Internal: the degree-one remainder step A <- A - (a*x + b)*B and the
+// scalings shared by the GCDs, Berlekamp-Massey and root finding.
+//
+// Each new coefficient A[i] - a*B[i-1] - b*B[i] is computed exactly, as the
+// two-products-then-subtract form gives it, in one of two ways:
+//   - p < 2^62: with the precomputed quotients aq = floor(a*2^64/p) and
+//     bq = floor(b*2^64/p), t = a*B[i-1] + b*B[i] - (hi(aq*B[i-1]) +
+//     hi(bq*B[i]))*p modulo 2^64 lies in [0, 4p) (each quotient is short by
+//     at most one), so two conditional subtractions give the residue;
+//   - otherwise: the 128-bit sum (A[i] << s) + ((p-a) << s)*B[i-1] +
+//     ((p-b) << s)*B[i] is below d*(2p+1) <= d*2^64 (d = p << s) and one
+//     2-by-1 reduction by the RECIP record gives the residue shifted by s.
+// Neither uses a hardware division.
+//
+// The remainder sequences that call this invert the leading word of every
+// new remainder next. That inverse is computed here, one Euclidean step per
+// coefficient, inside the loop: the division chain of the inversion then
+// runs alongside the products instead of after them. It is the same word
+// modinv64s returns (the inverse in [0, p), or 0 when there is none).
+#ifndef SPARSEMOD_POLY_LINSTEP_H
+#define SPARSEMOD_POLY_LINSTEP_H
+
+#include "arith/modmul.h"
+
+namespace sparsemod {
+
+// Remainder of (u1, u0) by the normalised d (u1 < d) with the 2-by-1 step,
+// both corrections as masks: in these loops the first correction is taken
+// about half the time, so a branch there mispredicts.
+inline UINT64 rem_2by1_masked(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv) {
+    u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
+    UINT64 q1 = hi64(q), q0 = lo64(q);
+    UINT64 r = u0 - q1 * d;
+    r += d & (0 - (UINT64)(r > q0));
+    r -= d & (0 - (UINT64)(r >= d));
+    return r;
+}
+
+// Highest index j <= d with A[j] != 0, or -1.
+inline int strip_degree(const UINT64 *A, int d) {
+    while (d >= 0 && A[d] == 0) --d;
+    return d;
+}
+
+// floor(w * 2^64 / p) for a residue w, by the record (no division): the
+// quotient of (w << s) * 2^64 by d = p << s.
+inline UINT64 shoup_quotient(UINT64 w, const RECIP &R) {
+    UINT64 r;
+    return divrem_2by1(w << R.shift, 0, R.dlo, R.inv, &r);
+}
+
+// The inverse of a word a modulo m > 1 (0 when there is none), by the signed
+// Euclidean algorithm tracking the coefficient of a: linear_step_range
+// advances it one division per coefficient, finish() completes it.
+struct SteppedInverse {
+    long long x, c, f, e, m;
+    bool done;
+    void start(UINT64 a, UINT64 mod) {
+        x = (long long)a, c = (long long)mod, f = 1, e = 0, m = (long long)mod;
+        done = false;
+    }
+    UINT64 finish() {
+        if (!done) {
+            long long x_ = x, c_ = c, f_ = f, e_ = e;
+            for (;;) {
+                long long q = x_ / c_, g = x_ - q * c_, h = f_ - q * e_;
+                f_ = e_;
+                x_ = c_;
+                if (g == 0) break;
+                c_ = g;
+                e_ = h;
+            }
+            x = x_, c = c_, f = f_, e = e_;
+            done = true;
+        }
+        if (c != 1) return 0;
+        return (UINT64)(e < 0 ? e + m : e);
+    }
+};
+
+// One coefficient of A - (a*x + b)*B, for the two forms above (at the two
+// ends the caller passes 0 for the missing B[-1] or B[dB+1]).
+struct LinearStep {
+    UINT64 a, b, aq, bq, p, p2, nas, nbs;
+    RECIP R;
+    bool shoup;
+    LinearStep(UINT64 a_, UINT64 b_, UINT64 p_, const RECIP &R_) : a(a_), b(b_), p(p_), R(R_) {
+        shoup = p < (1ULL << 62);
+        p2 = 2 * p;
+        nas = negmod(a, p) << R.shift;
+        nbs = negmod(b, p) << R.shift;
+        if (shoup) {
+            aq = shoup_quotient(a, R);
+            bq = shoup_quotient(b, R);
+        }
+    }
+    inline UINT64 reduce4(UINT64 t) const {  // t < 4p: t mod p
+        t = t >= p2 ? t - p2 : t;
+        return t >= p ? t - p : t;
+    }
+    // A_i - a*u - b*v, u = B[i-1], v = B[i].
+    inline UINT64 shoup_coef(UINT64 Ai, UINT64 u, UINT64 v) const {
+        UINT64 q = hi64((u128)aq * u) + hi64((u128)bq * v);
+        UINT64 t = a * u + b * v - q * p;
+        return submod(Ai, reduce4(t), p);
+    }
+    inline UINT64 record_coef(UINT64 Ai, UINT64 u, UINT64 v) const {
+        const unsigned s = (unsigned)R.shift;
+        u128 w = (u128)(Ai << s) + (u128)nas * u + (u128)nbs * v;
+        return rem_2by1_masked(hi64(w), lo64(w), R.dlo, R.inv) >> s;
+    }
+    inline UINT64 coef(UINT64 Ai, UINT64 u, UINT64 v) const {
+        return shoup ? shoup_coef(Ai, u, v) : record_coef(Ai, u, v);
+    }
+};
+
+// Loop over i in [lo, hi] writing A[i] = A[i] - a*B[i-1] - b*B[i] (1 <= lo),
+// one inversion step per coefficient when inv is given. The inversion state
+// is held in locals for the loop, so that its division chain does not pass
+// through memory.
+template <bool Shoup>
+inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const LinearStep &L,
+                              SteppedInverse *inv) {
+    int i = lo;
+    if (inv && !inv->done) {
+        long long x = inv->x, c = inv->c, f = inv->f, e = inv->e;
+        bool done = false;
+        for (; i <= hi; ++i) {
+            A[i] = Shoup ? L.shoup_coef(A[i], B[i - 1], B[i]) : L.record_coef(A[i], B[i - 1], B[i]);
+            long long q = x / c, g = x - q * c, h = f - q * e;
+            f = e;
+            x = c;
+            if (g == 0) {
+                done = true;
+                ++i;
+                break;
+            }
+            c = g;
+            e = h;
+        }
+        inv->x = x, inv->c = c, inv->f = f, inv->e = e, inv->done = done;
+    }
+    for (; i <= hi; ++i) A[i] = Shoup ? L.shoup_coef(A[i], B[i - 1], B[i]) : L.record_coef(A[i], B[i - 1], B[i]);
+}
+
+// a, b residues, B normalised of degree dB, B != A; A of degree dA with room
+// for max(dA, dB+1)+1 words; R = recip1(p). A <- A - (a*x + b)*B in place
+// (A zero-extended to dB+1 first); returns the new degree of A.
+//
+// With winv given and dB >= 1, *winv receives the inverse modulo p of the new
+// A[dB-1] (0 when it has none, also when that word is 0), the leading word of
+// the remainder when the step lowers the degree below dB as it should.
+inline int sub_linear_times(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int dA, int dB,
+                            UINT64 p, const RECIP &R, UINT64 *winv = nullptr) {
+    if (dB < 0) return dA;
+    for (int i = dA + 1; i <= dB + 1; ++i) A[i] = 0;
+    const LinearStep L(a, b, p, R);
+    SteppedInverse inv;
+    SteppedInverse *pinv = nullptr;
+    int lo = 1, hi = dB;
+    if (winv && dB >= 1) {
+        // The word that leads the remainder first, then its inversion
+        // alongside the other coefficients.
+        const int k = dB - 1;
+        // (The record form here: it needs no precomputed quotient, which
+        // keeps this word early on the chain from one inversion to the next.)
+        A[k] = k == 0 ? L.record_coef(A[0], 0, B[0]) : L.record_coef(A[k], B[k - 1], B[k]);
+        inv.start(A[k], p);
+        pinv = &inv;
+        if (k == 0) {
+            lo = 1;
+        } else {
+            if (L.shoup)
+                linear_step_range<true>(A, B, k + 1, dB, L, pinv);
+            else
+                linear_step_range<false>(A, B, k + 1, dB, L, pinv);
+            hi = k - 1;
+        }
+    }
+    if (!(winv && dB == 1)) A[0] = L.coef(A[0], 0, B[0]);
+    if (L.shoup)
+        linear_step_range<true>(A, B, lo, hi, L, pinv);
+    else
+        linear_step_range<false>(A, B, lo, hi, L, pinv);
+    A[dB + 1] = L.coef(A[dB + 1], B[dB], 0);
+    if (winv && dB >= 1) *winv = A[dB - 1] == 0 ? 0 : inv.finish();
+    return strip_degree(A, dA > dB + 1 ? dA : dB + 1);
+}
+
+// c a residue, R = recip1(p): A[i] = c*A[i] mod p for i = 0..d; nothing for c = 1.
+// The same residues as scaling with one hardware division per coefficient.
+inline void scale_by(UINT64 c, UINT64 *A, int d, const RECIP &R) {
+    if (c == 1) return;
+    const unsigned s = (unsigned)R.shift;
+    const UINT64 cs = c << s;
+    for (int i = 0; i < d + 1; ++i) A[i] = mulrec_shifted(A[i], cs, R) >> s;
+}
+
+// A[d] invertible modulo the prime p, R = recip1(p): A = A / A[d], A[d] set to 1.
+// Nothing for d < 0 or A[d] = 1.
+inline void make_monic(UINT64 *A, int d, UINT64 p, const RECIP &R) {
+    if (d < 0 || A[d] == 1) return;
+    UINT64 u = modinv64s((long long)A[d], (long long)p);
+    scale_by(u, A, d - 1, R);
+    A[d] = 1;
+}
+
+}  // namespace sparsemod
+
+#endif

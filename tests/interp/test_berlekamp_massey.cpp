@@ -1,0 +1,149 @@
+// BerlekampMassey64s: the fixed cases, the -1 result, work-array and output
+// bounds, and sums of random geometric terms modulo a prime near 2^62.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../poly/ref_dense.h"
+
+using namespace refdense;
+using testkit::P62;
+
+namespace {
+
+struct BMResult {
+    int d;
+    Poly lambda;
+    bool w_untouched;
+};
+
+// BerlekampMassey64s with L (floor(N/2)+1 words) and W (6*floor(N/2)+3 words)
+// exactly sized and guarded; L is prefilled with the guard marker.
+BMResult bm(const std::vector<UINT64> &a, UINT64 p) {
+    const int N = (int)a.size(), m = N / 2;
+    Guarded L((size_t)m + 1), W((size_t)(6 * m + 3));
+    BMResult r;
+    r.d = BerlekampMassey64s(a.data(), N, L.data(), W.data(), p);
+    EXPECT_TRUE(L.guards_intact());
+    EXPECT_TRUE(W.guards_intact());
+    r.w_untouched = std::all_of(W.w.begin(), W.w.end(), [](UINT64 x) { return x == kGuard; });
+    if (r.d >= 0)
+        r.lambda.assign(L.w.begin(), L.w.begin() + r.d + 1);
+    else
+        EXPECT_TRUE(std::all_of(L.w.begin(), L.w.end(), [](UINT64 x) { return x == kGuard; }));
+    return r;
+}
+
+// a_i = sum_j c_j r_j^i, i < N.
+std::vector<UINT64> geometric_sum(const std::vector<UINT64> &c, const std::vector<UINT64> &r, int N, UINT64 p) {
+    std::vector<UINT64> a(N, 0);
+    for (size_t j = 0; j < r.size(); ++j) {
+        UINT64 x = c[j];
+        for (int i = 0; i < N; ++i) {
+            a[i] = testkit::ref_addmod(a[i], x, p);
+            x = testkit::ref_mulmod(x, r[j], p);
+        }
+    }
+    return a;
+}
+
+}  // namespace
+
+TEST(BerlekampMassey, FixedCases) {
+    const UINT64 p = 101;
+    struct Case {
+        std::vector<UINT64> a;
+        int d;
+        Poly lambda;
+        bool w_untouched;
+    };
+    const Case cases[] = {
+        {{}, 0, {1}, true},
+        {{9}, 0, {1}, true},
+        {{0, 0, 0, 0}, 0, {1}, true},
+        {{3, 21}, 1, {94, 1}, false},        // 3 * 7^i: x - 7
+        {{1, 2, 4, 0}, 1, {99, 1}, false},   // trailing zero, then the odd 4 dropped
+        {{0, 0, 0, 5}, 0, {1}, false},       // R is a constant below degree m
+        {{1, 1, 2, 3, 5, 8}, 2, {100, 100, 1}, false},  // Fibonacci: x^2 - x - 1
+        {{0, 1, 1, 2, 3, 5}, 2, {100, 100, 1}, false},  // a_0 = 0: a general first step
+        {{2, 0, 2, 0, 2}, 2, {100, 0, 1}, false},       // 1^i + (-1)^i: x^2 - 1
+    };
+    for (const Case &c : cases) {
+        BMResult r = bm(c.a, p);
+        EXPECT_EQ(r.d, c.d);
+        EXPECT_EQ(r.lambda, c.lambda);
+        EXPECT_EQ(r.w_untouched, c.w_untouched);
+    }
+}
+
+TEST(BerlekampMassey, NegativeLengthIsTheEmptySequence) {
+    UINT64 a[1] = {5}, L[2] = {kGuard, kGuard}, W[3] = {kGuard, kGuard, kGuard};
+    for (int N : {-1, -2, -7}) {
+        EXPECT_EQ(BerlekampMassey64s(a, N, L, W, 101), 0);
+        EXPECT_EQ(L[0], 1u);
+        EXPECT_EQ(L[1], kGuard);
+        EXPECT_EQ(W[0], kGuard);
+    }
+}
+
+TEST(BerlekampMassey, AllUsedTermsZeroGivesMinusOne) {
+    for (const std::vector<UINT64> &a : {std::vector<UINT64>{0, 0, 5}, {0, 0, 0, 0, 7, 0}}) {
+        BMResult r = bm(a, 101);
+        EXPECT_EQ(r.d, -1);
+    }
+}
+
+TEST(BerlekampMassey, GeometricSumsNear2To62) {
+    for (int t = 1; t <= 40; ++t) {
+        for (int rep = 0; rep < 3; ++rep) {
+            std::vector<UINT64> r = distinct_nonzero(t, P62), c = distinct_nonzero(t, P62);
+            std::vector<UINT64> a = geometric_sum(c, r, 2 * t + 1, P62);
+            BMResult even = bm(std::vector<UINT64>(a.begin(), a.end() - 1), P62);
+            ASSERT_EQ(even.d, t);
+            ASSERT_EQ(even.lambda.back(), 1u);
+            for (UINT64 x : r) ASSERT_EQ(eval(even.lambda, x, P62), 0u);
+            ASSERT_EQ(even.lambda, from_roots(r, P62));
+            // It annihilates the whole sequence.
+            for (int i = 0; i + t < 2 * t + 1; ++i) {
+                UINT64 s = 0;
+                for (int k = 0; k <= t; ++k) s = testkit::ref_addmod(s, testkit::ref_mulmod(even.lambda[k], a[i + k], P62), P62);
+                ASSERT_EQ(s, 0u);
+            }
+            BMResult odd = bm(a, P62);
+            ASSERT_EQ(odd.d, t);
+            ASSERT_EQ(odd.lambda, even.lambda);
+            // More terms than needed give the same recurrence.
+            BMResult longer = bm(geometric_sum(c, r, 2 * t + 6, P62), P62);
+            ASSERT_EQ(longer.lambda, even.lambda);
+        }
+    }
+}
+
+TEST(BerlekampMassey, BothReductionFormsNear2To63) {
+    for (UINT64 p : {testkit::P63, (1ULL << 62) + 135, 1152921504606846883ULL}) {
+        for (int t = 1; t <= 30; t += 7) {
+            std::vector<UINT64> r = distinct_nonzero(t, p), c = distinct_nonzero(t, p);
+            BMResult res = bm(geometric_sum(c, r, 2 * t, p), p);
+            ASSERT_EQ(res.d, t);
+            ASSERT_EQ(res.lambda, from_roots(r, p)) << p;
+        }
+    }
+}
+
+TEST(BerlekampMassey, TooFewTermsStillAnnihilateWhatWasUsed) {
+    // 2k < 2t terms of a t-term sum: a recurrence of degree at most k that
+    // holds on the terms used.
+    for (int iter = 0; iter < 50; ++iter) {
+        int t = 3 + (int)testkit::random_below(10), k = 1 + (int)testkit::random_below(t - 1);
+        std::vector<UINT64> a = geometric_sum(distinct_nonzero(t, P62), distinct_nonzero(t, P62), 2 * k, P62);
+        BMResult r = bm(a, P62);
+        ASSERT_GE(r.d, 0);
+        ASSERT_LE(r.d, k);
+        ASSERT_EQ(r.lambda.back(), 1u);
+        for (int i = 0; i + r.d < 2 * k; ++i) {
+            UINT64 s = 0;
+            for (int j = 0; j <= r.d; ++j) s = testkit::ref_addmod(s, testkit::ref_mulmod(r.lambda[j], a[i + j], P62), P62);
+            ASSERT_EQ(s, 0u);
+        }
+    }
+}

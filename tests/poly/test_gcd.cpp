@@ -1,0 +1,219 @@
+// polgcd64s and polgcdext64s: fixed cases, fatal inputs, null cofactors,
+// guard words, and randomized checks modulo a prime near 2^62.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ref_dense.h"
+
+using namespace refdense;
+using testkit::P62;
+
+namespace {
+
+// polgcd64s on copies of a and b in exactly-sized guarded arrays.
+Poly gcd_of(const Poly &a, const Poly &b, UINT64 p, int *ret = nullptr) {
+    Guarded A(a.size()), B(b.size());
+    A.load(a), B.load(b);
+    int d = polgcd64s(A.data(), B.data(), deg(a), deg(b), p);
+    EXPECT_TRUE(A.guards_intact());
+    EXPECT_TRUE(B.guards_intact());
+    if (ret) *ret = d;
+    return Poly(A.w.begin(), A.w.begin() + (d + 1));
+}
+
+struct ExtResult {
+    Poly g, s, t;
+    int dG = -2, dS = -2, dT = -2;
+};
+
+// polgcdext64s with every array exactly sized and guarded.
+ExtResult gcdext_of(const Poly &a, const Poly &b, UINT64 p, bool wantS = true, bool wantT = true) {
+    const size_t m = (size_t)std::max(a.size(), b.size());
+    Guarded A(a.size()), B(b.size()), G(m), S(m), T(m), W(2 * m);
+    A.load(a), B.load(b);
+    ExtResult r;
+    polgcdext64s(A.data(), B.data(), deg(a), deg(b), G.data(), wantS ? S.data() : nullptr,
+                 wantT ? T.data() : nullptr, &r.dG, &r.dS, &r.dT, W.data(), p);
+    for (const Guarded *g : {&A, &B, &G, &S, &T, &W}) EXPECT_TRUE(g->guards_intact());
+    r.g = Poly(G.w.begin(), G.w.begin() + (r.dG + 1));
+    if (wantS) r.s = Poly(S.w.begin(), S.w.begin() + (r.dS + 1));
+    if (wantT) r.t = Poly(T.w.begin(), T.w.begin() + (r.dT + 1));
+    if (!wantS) EXPECT_TRUE(std::all_of(S.w.begin(), S.w.end(), [](UINT64 x) { return x == kGuard; }));
+    if (!wantT) EXPECT_TRUE(std::all_of(T.w.begin(), T.w.end(), [](UINT64 x) { return x == kGuard; }));
+    if (!wantS && !wantT)
+        EXPECT_TRUE(std::all_of(W.w.begin(), W.w.end(), [](UINT64 x) { return x == kGuard; }));
+    return r;
+}
+
+}  // namespace
+
+TEST(PolGcd, FixedCases) {
+    struct Case {
+        Poly a, b, g;
+    };
+    const Case cases[] = {
+        {{100, 0, 1}, {100, 1}, {100, 1}},       // x^2 - 1, x - 1: one degree-one step
+        {{100, 1}, {100, 0, 1}, {100, 1}},       // the same with dA < dB
+        {{1, 0, 1}, {100, 1}, {1}},              // coprime
+        {{7}, {5}, {1}},                         // two constants
+        {{3, 5, 2}, {4}, {1}},                   // a constant divisor
+        {{6, 96, 1}, {6, 96, 1}, {6, 96, 1}},    // A = B: (x - 2)(x - 3)
+        {{12, 2, 4}, {6, 1, 2}, {3, 51, 1}},     // B divides A, leading words not 1
+        {{0, 0, 0, 1}, {0, 0, 1}, {0, 0, 1}},    // x^3, x^2
+        {{95, 11, 95, 1}, {6, 96, 1}, {6, 96, 1}},  // (x-1)(x-2)(x-3), (x-2)(x-3)
+        {{95, 11, 95, 1}, {97, 1}, {1}},            // no common root with x - 4
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(gcd(c.a, c.b, 101), c.g);  // the table itself
+        EXPECT_EQ(gcd_of(c.a, c.b, 101), c.g);
+    }
+    int d = -2;
+    EXPECT_EQ(gcd_of({100, 0, 1}, {100, 1}, 101, &d), (Poly{100, 1}));
+    EXPECT_EQ(d, 1);
+}
+
+TEST(PolGcd, ZeroInputIsFatal) {
+    for (int which = 0; which < 2; ++which) {
+        auto r = testkit::run_in_child([which] {
+            UINT64 A[3] = {1, 2, 3}, B[3] = {4, 5, 6};
+            if (which == 0)
+                polgcd64s(A, B, 2, -1, 101);
+            else
+                polgcd64s(A, B, -1, 2, 101);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "division by zero\n");
+    }
+}
+
+TEST(PolGcd, RandomAgainstReference) {
+    for (int iter = 0; iter < 400; ++iter) {
+        int dc = (int)testkit::random_below(8);
+        int dx = (int)testkit::random_below(14), dy = (int)testkit::random_below(14);
+        Poly c = random_poly(dc, P62);
+        Poly a = mul(c, random_poly(dx, P62), P62), b = mul(c, random_poly(dy, P62), P62);
+        Poly want = gcd(a, b, P62);
+        ASSERT_EQ(gcd_of(a, b, P62), want) << "deg " << deg(a) << ", " << deg(b);
+        ASSERT_EQ(deg(want), dc);  // cofactors of random polynomials are coprime here
+    }
+}
+
+TEST(PolGcd, FailureOnNonInvertibleLeadIsReportedAndContinues) {
+    // Modulo 9 the divisor 3x + 1 has no invertible leading word: the
+    // degree-one step changes nothing, both diagnostics appear, and the
+    // computation finishes by general division instead of cycling.
+    auto r = testkit::run_in_child([] {
+        UINT64 A[3] = {1, 0, 1}, B[2] = {1, 3};
+        int d = polgcd64s(A, B, 2, 1, 9);
+        printf("%d %llu\n", d, A[0]);
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "polsubmul failure: dAin=2 dAout=2\nfailure\n0 1\n");
+}
+
+TEST(PolGcdExt, FixedCases) {
+    const UINT64 p = 101;
+    {  // B a constant c: G = 1, S = 0, T = 1/c
+        ExtResult r = gcdext_of({3, 5, 2}, {4}, p);
+        EXPECT_EQ(r.dG, 0);
+        EXPECT_EQ(r.g, (Poly{1}));
+        EXPECT_EQ(r.dS, -1);
+        EXPECT_EQ(r.dT, 0);
+        EXPECT_EQ(r.t, (Poly{inv_mod(4, p)}));
+    }
+    {  // A = B: G = A made monic, S = 0, T = 1/lc(A)
+        ExtResult r = gcdext_of({12, 2, 4}, {12, 2, 4}, p);
+        EXPECT_EQ(r.g, monic({12, 2, 4}, p));
+        EXPECT_EQ(r.dS, -1);
+        EXPECT_EQ(r.t, (Poly{inv_mod(4, p)}));
+    }
+    {  // x^2 - 1 and x - 1: G = x - 1, S = 0, T = 1
+        ExtResult r = gcdext_of({100, 0, 1}, {100, 1}, p);
+        EXPECT_EQ(r.g, (Poly{100, 1}));
+        EXPECT_EQ(r.dS, -1);
+        EXPECT_EQ(r.t, (Poly{1}));
+    }
+    {  // dA < dB: the cofactors keep their roles, S for A and T for B
+        ExtResult r = gcdext_of({100, 1}, {100, 0, 1}, p);
+        EXPECT_EQ(r.g, (Poly{100, 1}));
+        EXPECT_EQ(r.s, (Poly{1}));
+        EXPECT_EQ(r.dT, -1);
+    }
+    {  // two constants
+        ExtResult r = gcdext_of({7}, {5}, p);
+        EXPECT_EQ(r.g, (Poly{1}));
+        EXPECT_EQ(add(mul(r.s, {7}, p), mul(r.t, {5}, p), p), (Poly{1}));
+    }
+}
+
+TEST(PolGcdExt, ZeroInputIsFatal) {
+    for (int which = 0; which < 3; ++which) {
+        auto r = testkit::run_in_child([which] {
+            UINT64 A[3] = {1, 2, 3}, B[3] = {4, 5, 6}, G[3], S[3], T[3], W[6];
+            int dG, dS, dT;
+            int dA = which == 1 ? 2 : -1, dB = which == 0 ? 2 : -1;
+            polgcdext64s(A, B, dA, dB, G, S, T, &dG, &dS, &dT, W, 101);
+        });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "inputs must be non-zero\n");
+    }
+}
+
+TEST(PolGcdExt, RandomIdentityAndNullCofactors) {
+    for (int iter = 0; iter < 300; ++iter) {
+        int dc = (int)testkit::random_below(6);
+        Poly c = random_poly(dc, P62);
+        Poly a = mul(c, random_poly((int)testkit::random_below(16), P62), P62);
+        Poly b = mul(c, random_poly((int)testkit::random_below(16), P62), P62);
+        ExtResult r = gcdext_of(a, b, P62);
+        ASSERT_EQ(r.g, gcd(a, b, P62));
+        ASSERT_EQ(r.g.back(), 1u);
+        ASSERT_TRUE(rem(a, r.g, P62).empty());
+        ASSERT_TRUE(rem(b, r.g, P62).empty());
+        ASSERT_EQ(add(mul(r.s, a, P62), mul(r.t, b, P62), P62), r.g);
+        ASSERT_EQ(r.dS, deg(r.s));
+        ASSERT_EQ(r.dT, deg(r.t));
+        // The cofactors stay below the degree bounds the array sizes rely on.
+        ASSERT_LE(r.dS, std::max(deg(b) - r.dG - 1, 0));
+        ASSERT_LE(r.dT, std::max(deg(a) - r.dG - 1, 0));
+        // One cofactor alone is the same as both; the other degree is not written.
+        ExtResult s = gcdext_of(a, b, P62, true, false);
+        ASSERT_EQ(s.g, r.g);
+        ASSERT_EQ(s.s, r.s);
+        ASSERT_EQ(s.dT, -2);
+        ExtResult t = gcdext_of(a, b, P62, false, true);
+        ASSERT_EQ(t.g, r.g);
+        ASSERT_EQ(t.t, r.t);
+        ASSERT_EQ(t.dS, -2);
+        ExtResult none = gcdext_of(a, b, P62, false, false);
+        ASSERT_EQ(none.g, r.g);
+        ASSERT_EQ(none.dS, -2);
+        ASSERT_EQ(none.dT, -2);
+    }
+}
+
+TEST(PolGcd, BothReductionFormsNear2To63) {
+    // From 2^62 on the degree-one step reduces through the record; below it
+    // through precomputed quotients. Both must give the reference residues.
+    for (UINT64 p : {testkit::P63, (1ULL << 62) + 135, (1ULL << 62) - 57, 1152921504606846883ULL}) {
+        for (int iter = 0; iter < 40; ++iter) {
+            Poly c = random_poly((int)testkit::random_below(5), p);
+            Poly a = mul(c, random_poly((int)testkit::random_below(20), p), p);
+            Poly b = mul(c, random_poly((int)testkit::random_below(20), p), p);
+            ASSERT_EQ(gcd_of(a, b, p), gcd(a, b, p)) << p;
+            ExtResult r = gcdext_of(a, b, p);
+            ASSERT_EQ(r.g, gcd(a, b, p)) << p;
+            ASSERT_EQ(add(mul(r.s, a, p), mul(r.t, b, p), p), r.g) << p;
+        }
+    }
+}
+
+TEST(PolGcdExt, AgreesWithPolGcd) {
+    for (int iter = 0; iter < 100; ++iter) {
+        Poly a = random_poly(1 + (int)testkit::random_below(30), P62);
+        Poly b = random_poly((int)testkit::random_below(30), P62);
+        EXPECT_EQ(gcdext_of(a, b, P62).g, gcd_of(a, b, P62));
+    }
+}
