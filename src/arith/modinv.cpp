@@ -132,7 +132,10 @@ UINT64 modinv64s(long long a, long long m) {
     if (a < 0 || m <= 1 || (m & 1) == 0) return euclid_inverse(a, m);
     UINT64 ua = (UINT64)a, um = (UINT64)m;
     if (ua >= um) ua %= um;
-    if (ua == 0) return 0;
+    // 0 and 1 are their own answers; the binary loop would take a step per
+    // bit of m to find that 1 is its own inverse, and monic divisors ask
+    // for exactly that in every division.
+    if (ua <= 1) return ua;
     return binary_inverse_odd(ua, um);
 }
 
