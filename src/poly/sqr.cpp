@@ -40,7 +40,7 @@ void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECI
             for (int m = 0; m < 2 * G - 2; m++) {
                 u128 s = 0;
 #pragma GCC unroll 8
-                for (int t = 0; t <= m / 2; t++) s += prod(x[t], a[m - t]);  // m/2 <= G-2
+                for (int t = 0; 2 * t <= m; t++) s += prod(x[t], a[m - t]);  // t <= G-2
                 W.add(2 * i + 1 + m - c0, s);
             }
         } else {

@@ -77,7 +77,7 @@ TEST(PolyMul, EqualDegrees) {
 TEST(PolyMul, LongUnequalFactors) {
     // Several runs of outputs, both orders of the factors, carries at 2^63-25.
     for (UINT64 p : {P63, (1ULL << 59) - 55, (UINT64)101}) {
-        for (auto dims : {std::pair<int, int>{70, 150}, {150, 70}, {3, 200}, {200, 4}, {129, 129}}) {
+        for (auto dims : {std::pair<int, int>{70, 150}, {150, 70}, {3, 200}, {200, 4}, {129, 129}, {101, 300}, {9, 260}}) {
             const int dA = dims.first, dB = dims.second;
             Poly A = polyref::random_poly(dA, p), B = polyref::random_poly(dB, p);
             Poly ref = polyref::mul(A, B, p);
@@ -86,7 +86,7 @@ TEST(PolyMul, LongUnequalFactors) {
             EXPECT_TRUE(vecequal64s(C.data(), ref.data(), dA + dB + 1)) << "p=" << p << " dA=" << dA << " dB=" << dB;
             EXPECT_EQ(C[dA + dB + 1], GUARD);
         }
-        for (int d : {63, 64, 65, 130}) {
+        for (int d : {63, 64, 65, 130, 301}) {
             Poly A = polyref::random_poly(d, p);
             Poly ref = polyref::mul(A, A, p);
             Poly S(2 * d + 1);
