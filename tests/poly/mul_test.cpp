@@ -92,7 +92,21 @@ TEST(PolyMul, LongUnequalFactors) {
             Poly S(2 * d + 1);
             EXPECT_EQ(polsqr64s(A.data(), S.data(), d, p), 2 * d);
             EXPECT_EQ(S, ref) << "p=" << p << " d=" << d;
+            // In place across several runs of outputs.
+            A.resize(2 * d + 1);
+            EXPECT_EQ(polsqr64s(A.data(), A.data(), d, p), 2 * d);
+            EXPECT_EQ(A, ref) << "in place, p=" << p << " d=" << d;
         }
+        // Products in place across several runs of outputs, C = A and C = B.
+        Poly A = polyref::random_poly(150, p), B = polyref::random_poly(140, p);
+        Poly ref = polyref::mul(A, B, p);
+        Poly A2 = A, B2 = B;
+        A2.resize(291);
+        B2.resize(291);
+        EXPECT_EQ(polmul64s(A2.data(), B.data(), A2.data(), 150, 140, p), 290);
+        EXPECT_EQ(A2, ref);
+        EXPECT_EQ(polmul64s(A.data(), B2.data(), B2.data(), 150, 140, p), 290);
+        EXPECT_EQ(B2, ref);
     }
 }
 
