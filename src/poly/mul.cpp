@@ -43,7 +43,23 @@ void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB,
         }
         // Outputs i+G-1 .. i+dB: all G rows.
         const int f0 = c0 > i + G - 1 ? c0 : i + G - 1, f1 = c1 < i + dB ? c1 : i + dB;
-        for (int c = f0; c <= f1; c++) {
+        int c = f0;
+        for (; c < f1; c += 2) {
+            // Two outputs side by side share the words of B they read.
+            const UINT64 *b = B + (c - i);
+            u128 s0 = 0, s1 = 0;
+            UINT64 up = b[1];
+#pragma GCC unroll 8
+            for (int t = 0; t < G; t++) {
+                const UINT64 w = b[-t];
+                s0 += prod(x[t], w);
+                s1 += prod(x[t], up);
+                up = w;
+            }
+            W.add(c - c0, s0);
+            W.add(c + 1 - c0, s1);
+        }
+        if (c == f1) {
             const UINT64 *b = B + (c - i);
             u128 s = 0;
 #pragma GCC unroll 8
