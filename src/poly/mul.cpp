@@ -7,12 +7,29 @@ namespace {
 
 inline u128 prod(UINT64 a, UINT64 b) { return (u128)a * b; }
 
+// The sum of the products of one output within a group of rows: one 128-bit
+// sum, or with Split (eight rows, K = 4) two, rows 0-3 and rows 4-7, each
+// within K products. Put adds it to the run's total m.
+template <bool Split>
+struct GroupSum {
+    u128 h0 = 0, h1 = 0;
+    inline void add(int t, u128 x) {
+        if (Split && t >= 4) h1 += x;
+        else h0 += x;
+    }
+    template <bool Carry>
+    inline void put(WindowSums<Carry> &W, int m) const {
+        W.add(m, h0);
+        if (Split) W.add(m, h1);
+    }
+};
+
 // Outputs c0..c1 (at most kWindow of them) of A*B, dA <= dB, dB >= G-1,
-// summed row by row: rows of A are taken G at a time (G = 4, or 8 when
-// K >= 8), so that one add to the run's totals takes a 128-bit sum of G
-// products, and each group's trip count is the same from group to group.
+// summed row by row: rows of A are taken G at a time (G = 4 or 8), so that
+// one add to the run's totals takes a 128-bit sum of G products (of four
+// with Split), and each group's trip count is the same from group to group.
 // Written to C[c0..c1] after every sum of the run is formed.
-template <int G, bool Carry>
+template <int G, bool Carry, bool Split = false>
 void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, int c0, int c1, const RECIP &R) {
     WindowSums<Carry> W;
     const int n = c1 - c0 + 1;
@@ -29,16 +46,16 @@ void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB,
         if (i >= c0 && i + G - 2 <= c1) {
 #pragma GCC unroll 8
             for (int m = 0; m < G - 1; m++) {
-                u128 s = 0;
+                GroupSum<Split> s;
 #pragma GCC unroll 8
-                for (int t = 0; t <= m; t++) s += prod(x[t], B[m - t]);
-                W.add(i + m - c0, s);
+                for (int t = 0; t <= m; t++) s.add(t, prod(x[t], B[m - t]));
+                s.put(W, i + m - c0);
             }
         } else {
             for (int c = (c0 > i ? c0 : i); c <= i + G - 2 && c <= c1; c++) {
-                u128 s = 0;
-                for (int t = 0; t <= c - i; t++) s += prod(x[t], B[c - i - t]);
-                W.add(c - c0, s);
+                GroupSum<Split> s;
+                for (int t = 0; t <= c - i; t++) s.add(t, prod(x[t], B[c - i - t]));
+                s.put(W, c - c0);
             }
         }
         // Outputs i+G-1 .. i+dB: all G rows.
@@ -47,39 +64,39 @@ void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB,
         for (; c < f1; c += 2) {
             // Two outputs side by side share the words of B they read.
             const UINT64 *b = B + (c - i);
-            u128 s0 = 0, s1 = 0;
+            GroupSum<Split> s0, s1;
             UINT64 up = b[1];
 #pragma GCC unroll 8
             for (int t = 0; t < G; t++) {
                 const UINT64 w = b[-t];
-                s0 += prod(x[t], w);
-                s1 += prod(x[t], up);
+                s0.add(t, prod(x[t], w));
+                s1.add(t, prod(x[t], up));
                 up = w;
             }
-            W.add(c - c0, s0);
-            W.add(c + 1 - c0, s1);
+            s0.put(W, c - c0);
+            s1.put(W, c + 1 - c0);
         }
         if (c == f1) {
             const UINT64 *b = B + (c - i);
-            u128 s = 0;
+            GroupSum<Split> s;
 #pragma GCC unroll 8
-            for (int t = 0; t < G; t++) s += prod(x[t], b[-t]);
-            W.add(c - c0, s);
+            for (int t = 0; t < G; t++) s.add(t, prod(x[t], b[-t]));
+            s.put(W, c - c0);
         }
         // Outputs i+dB+1 .. i+dB+G-1: rows c-i-dB .. G-1 only.
         if (i + dB + 1 >= c0 && i + dB + G - 1 <= c1) {
 #pragma GCC unroll 8
             for (int m = 1; m < G; m++) {
-                u128 s = 0;
+                GroupSum<Split> s;
 #pragma GCC unroll 8
-                for (int t = m; t < G; t++) s += prod(x[t], B[dB + m - t]);
-                W.add(i + dB + m - c0, s);
+                for (int t = m; t < G; t++) s.add(t, prod(x[t], B[dB + m - t]));
+                s.put(W, i + dB + m - c0);
             }
         } else {
             for (int c = (c0 > i + dB + 1 ? c0 : i + dB + 1); c <= i + dB + G - 1 && c <= c1; c++) {
-                u128 s = 0;
-                for (int t = c - i - dB; t < G; t++) s += prod(x[t], B[c - i - t]);
-                W.add(c - c0, s);
+                GroupSum<Split> s;
+                for (int t = c - i - dB; t < G; t++) s.add(t, prod(x[t], B[c - i - t]));
+                s.put(W, c - c0);
             }
         }
     }
@@ -131,13 +148,13 @@ void product_fixed_degree(const UINT64 *A, const UINT64 *B, UINT64 *C, int d, co
     }
 }
 
-template <int G, bool Carry>
+template <int G, bool Carry, bool Split = false>
 void product_rows(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, const RECIP &R) {
     // Runs from the top down: a run reads A and B only below its top index + 1,
     // and later runs read nothing above their own, so C may be A or B.
     for (int c1 = dA + dB; c1 >= 0; c1 -= kWindow) {
         const int c0 = c1 - kWindow + 1 > 0 ? c1 - kWindow + 1 : 0;
-        product_window<G, Carry>(A, B, C, dA, dB, c0, c1, R);
+        product_window<G, Carry, Split>(A, B, C, dA, dB, c0, c1, R);
     }
 }
 
@@ -180,6 +197,8 @@ int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT6
         else product_rows<4, false>(A, B, C, dA, dB, R);
     } else if (K >= 8 && dB >= 7) {
         product_rows<8, true>(A, B, C, dA, dB, R);
+    } else if (dB >= 7) {
+        product_rows<8, true, true>(A, B, C, dA, dB, R);  // K = 4
     } else {
         product_rows<4, true>(A, B, C, dA, dB, R);
     }
