@@ -109,11 +109,12 @@ void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB,
     for (int c = c1; c >= c0; c--) C[c] = residue(W.total(c - c0), R);
 }
 
-// Equal small degrees D, every sum below 2^128: the whole product with every
-// loop bound a constant, so that the compiler unrolls it and no branch
-// depends on the degree (a loop over varying ranges loses more to mispredicted
-// exits than the products cost at these sizes).
-template <int D>
+// Equal small degrees D: the whole product with every loop bound a constant,
+// so that the compiler unrolls it and no branch depends on the degree (a loop
+// over varying ranges loses more to mispredicted exits than the products cost
+// at these sizes). With Carry (K = 4 < D+1) the rows go four at a time into
+// 128-bit block sums, each added to a three-word total.
+template <int D, bool Carry>
 void product_fixed(const UINT64 *A, const UINT64 *B, UINT64 *C, const RECIP &R) {
     UINT64 a[D + 1], b[D + 1];
     WideSum acc[2 * D + 1];
@@ -122,10 +123,25 @@ void product_fixed(const UINT64 *A, const UINT64 *B, UINT64 *C, const RECIP &R) 
         a[j] = A[j];
         b[j] = B[j];
     }
+    if (!Carry) {
 #pragma GCC unroll 16
-    for (int i = 0; i <= D; i++) {
+        for (int i = 0; i <= D; i++) {
 #pragma GCC unroll 16
-        for (int j = 0; j <= D; j++) acc[i + j].S += prod(a[i], b[j]);
+            for (int j = 0; j <= D; j++) acc[i + j].S += prod(a[i], b[j]);
+        }
+    } else {
+#pragma GCC unroll 4
+        for (int i0 = 0; i0 <= D; i0 += 4) {
+            const int i1 = i0 + 3 < D ? i0 + 3 : D;
+            u128 blk[D + 4] = {};  // outputs i0 .. i1+D
+#pragma GCC unroll 4
+            for (int i = i0; i <= i1; i++) {
+#pragma GCC unroll 16
+                for (int j = 0; j <= D; j++) blk[i - i0 + j] += prod(a[i], b[j]);
+            }
+#pragma GCC unroll 16
+            for (int k = i0; k <= i1 + D; k++) acc[k].fold(blk[k - i0]);
+        }
     }
     // Every sum is formed before C is written: C may be A or B.
 #pragma GCC unroll 32
@@ -135,16 +151,17 @@ void product_fixed(const UINT64 *A, const UINT64 *B, UINT64 *C, const RECIP &R) 
 constexpr int kFixedMax = 8;
 
 // 1 <= d <= kFixedMax.
+template <bool Carry>
 void product_fixed_degree(const UINT64 *A, const UINT64 *B, UINT64 *C, int d, const RECIP &R) {
     switch (d) {
-        case 1: product_fixed<1>(A, B, C, R); break;
-        case 2: product_fixed<2>(A, B, C, R); break;
-        case 3: product_fixed<3>(A, B, C, R); break;
-        case 4: product_fixed<4>(A, B, C, R); break;
-        case 5: product_fixed<5>(A, B, C, R); break;
-        case 6: product_fixed<6>(A, B, C, R); break;
-        case 7: product_fixed<7>(A, B, C, R); break;
-        default: product_fixed<8>(A, B, C, R); break;
+        case 1: product_fixed<1, Carry>(A, B, C, R); break;
+        case 2: product_fixed<2, Carry>(A, B, C, R); break;
+        case 3: product_fixed<3, Carry>(A, B, C, R); break;
+        case 4: product_fixed<4, Carry>(A, B, C, R); break;
+        case 5: product_fixed<5, Carry>(A, B, C, R); break;
+        case 6: product_fixed<6, Carry>(A, B, C, R); break;
+        case 7: product_fixed<7, Carry>(A, B, C, R); break;
+        default: product_fixed<8, Carry>(A, B, C, R); break;
     }
 }
 
@@ -179,10 +196,11 @@ int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT6
         dB = e;
     }
     const int dC = dA + dB;
-    if (dA == dB && dA >= 1 && dA <= kFixedMax && dA + 1 <= K) {
-        // Small equal degrees, no output with more than K products (128 bits
-        // hold every sum): fully unrolled.
-        product_fixed_degree(A, B, C, dA, R);
+    if (dA == dB && dA >= 1 && dA <= kFixedMax) {
+        // Small equal degrees: fully unrolled; 128 bits hold every sum when
+        // no output has more than K products.
+        if (dA + 1 <= K) product_fixed_degree<false>(A, B, C, dA, R);
+        else product_fixed_degree<true>(A, B, C, dA, R);
     } else if (dB < 3) {
         // At most nine products: one output at a time.
         for (int k = dC; k >= 0; k--) {

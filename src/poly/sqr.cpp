@@ -84,19 +84,35 @@ void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECI
     for (int c = c1; c >= c0; c--) C[c] = finish(W.total(c - c0), A, c, R);
 }
 
-// Small degrees D, every sum below 2^128: the whole square with every loop
-// bound a constant, so that the compiler unrolls it and no branch depends on
-// the degree.
-template <int D>
+// Small degrees D: the whole square with every loop bound a constant, so
+// that the compiler unrolls it and no branch depends on the degree. With
+// Carry (K = 4 < D+2) the rows go four at a time into 128-bit block sums,
+// each added to a three-word total.
+template <int D, bool Carry>
 void square_fixed(const UINT64 *A, UINT64 *C, const RECIP &R) {
     UINT64 a[D + 1];
     WideSum acc[2 * D + 1];
 #pragma GCC unroll 16
     for (int j = 0; j <= D; j++) a[j] = A[j];
+    if (!Carry) {
 #pragma GCC unroll 16
-    for (int i = 0; i < D; i++) {
+        for (int i = 0; i < D; i++) {
 #pragma GCC unroll 16
-        for (int j = i + 1; j <= D; j++) acc[i + j].S += prod(a[i], a[j]);
+            for (int j = i + 1; j <= D; j++) acc[i + j].S += prod(a[i], a[j]);
+        }
+    } else {
+#pragma GCC unroll 4
+        for (int i0 = 0; i0 < D; i0 += 4) {
+            const int i1 = i0 + 3 < D - 1 ? i0 + 3 : D - 1;
+            u128 blk[D + 4] = {};  // outputs 2*i0+1 .. i1+D
+#pragma GCC unroll 4
+            for (int i = i0; i <= i1; i++) {
+#pragma GCC unroll 16
+                for (int j = i + 1; j <= D; j++) blk[i + j - 2 * i0 - 1] += prod(a[i], a[j]);
+            }
+#pragma GCC unroll 16
+            for (int k = 2 * i0 + 1; k <= i1 + D; k++) acc[k].fold(blk[k - 2 * i0 - 1]);
+        }
     }
     // Every sum is formed before C is written: C may be A.
 #pragma GCC unroll 32
@@ -106,16 +122,17 @@ void square_fixed(const UINT64 *A, UINT64 *C, const RECIP &R) {
 constexpr int kFixedMax = 8;
 
 // 1 <= d <= kFixedMax.
+template <bool Carry>
 void square_fixed_degree(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
     switch (d) {
-        case 1: square_fixed<1>(A, C, R); break;
-        case 2: square_fixed<2>(A, C, R); break;
-        case 3: square_fixed<3>(A, C, R); break;
-        case 4: square_fixed<4>(A, C, R); break;
-        case 5: square_fixed<5>(A, C, R); break;
-        case 6: square_fixed<6>(A, C, R); break;
-        case 7: square_fixed<7>(A, C, R); break;
-        default: square_fixed<8>(A, C, R); break;
+        case 1: square_fixed<1, Carry>(A, C, R); break;
+        case 2: square_fixed<2, Carry>(A, C, R); break;
+        case 3: square_fixed<3, Carry>(A, C, R); break;
+        case 4: square_fixed<4, Carry>(A, C, R); break;
+        case 5: square_fixed<5, Carry>(A, C, R); break;
+        case 6: square_fixed<6, Carry>(A, C, R); break;
+        case 7: square_fixed<7, Carry>(A, C, R); break;
+        default: square_fixed<8, Carry>(A, C, R); break;
     }
 }
 
@@ -144,14 +161,16 @@ int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
     if (d == 0) {
         WideSum W;
         C[0] = finish(W, A, 0, R);
+    } else if (d <= kFixedMax) {
+        if (d + 2 <= K) square_fixed_degree<false>(A, C, d, R);
+        else square_fixed_degree<true>(A, C, d, R);
     } else if (d + 2 <= K) {
-        if (d <= kFixedMax) square_fixed_degree(A, C, d, R);
-        else if (K >= 8) square_rows<8, false>(A, C, d, R);
+        if (K >= 8) square_rows<8, false>(A, C, d, R);
         else square_rows<4, false>(A, C, d, R);
     } else if (K >= 8) {
         square_rows<8, true>(A, C, d, R);
     } else {
-        square_rows<4, true>(A, C, d, R);  // d >= 3 here, as K >= 4
+        square_rows<4, true>(A, C, d, R);
     }
     int e = dC;
     while (e >= 0 && C[e] == 0) e--;
