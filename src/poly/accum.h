@@ -126,6 +126,24 @@ struct WindowSums {
     }
 };
 
+// The sum of the products of one output within a group of rows (product and
+// square): one 128-bit
+// sum, or with Split (eight rows, K = 4) two, rows 0-3 and rows 4-7, each
+// within K products. Put adds it to the run's total m.
+template <bool Split>
+struct GroupSum {
+    u128 h0 = 0, h1 = 0;
+    inline void add(int t, u128 x) {
+        if (Split && t >= 4) h1 += x;
+        else h0 += x;
+    }
+    template <bool Carry>
+    inline void put(WindowSums<Carry> &W, int m) const {
+        W.add(m, h0);
+        if (Split) W.add(m, h1);
+    }
+};
+
 }  // namespace sparsemod
 
 #endif

@@ -7,23 +7,6 @@ namespace {
 
 inline u128 prod(UINT64 a, UINT64 b) { return (u128)a * b; }
 
-// The sum of the products of one output within a group of rows: one 128-bit
-// sum, or with Split (eight rows, K = 4) two, rows 0-3 and rows 4-7, each
-// within K products. Put adds it to the run's total m.
-template <bool Split>
-struct GroupSum {
-    u128 h0 = 0, h1 = 0;
-    inline void add(int t, u128 x) {
-        if (Split && t >= 4) h1 += x;
-        else h0 += x;
-    }
-    template <bool Carry>
-    inline void put(WindowSums<Carry> &W, int m) const {
-        W.add(m, h0);
-        if (Split) W.add(m, h1);
-    }
-};
-
 // Outputs c0..c1 (at most kWindow of them) of A*B, dA <= dB, dB >= G-1,
 // summed row by row: rows of A are taken G at a time (G = 4 or 8), so that
 // one add to the run's totals takes a 128-bit sum of G products (of four

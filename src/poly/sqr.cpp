@@ -18,10 +18,11 @@ inline UINT64 finish(WideSum W, const UINT64 *A, int c, const RECIP &R) {
 
 // Outputs c0..c1 (at most kWindow) of A^2, d >= 1, summed row by row: row i
 // adds A[i]*A[c-i] to the outputs c = 2i+1 .. i+d. Rows go G at a time (G =
-// 4, or 8 when K >= 8) while the group's shared range is not empty, i <=
+// 4 or 8; with Split the eight rows' sums are kept in two halves of four)
+// while the group's shared range is not empty, i <=
 // d-2G+1 (row i+t adds to c >= 2i+2t+1 and c <= i+t+d); the last rows, whose
 // ranges are short, one at a time.
-template <int G, bool Carry>
+template <int G, bool Carry, bool Split = false>
 void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECIP &R) {
     WindowSums<Carry> W;
     W.clear(c1 - c0 + 1);
@@ -38,41 +39,41 @@ void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECI
             const UINT64 *a = A + i + 1;
 #pragma GCC unroll 16
             for (int m = 0; m < 2 * G - 2; m++) {
-                u128 s = 0;
+                GroupSum<Split> s;
 #pragma GCC unroll 8
-                for (int t = 0; 2 * t <= m; t++) s += prod(x[t], a[m - t]);  // t <= G-2
-                W.add(2 * i + 1 + m - c0, s);
+                for (int t = 0; 2 * t <= m; t++) s.add(t, prod(x[t], a[m - t]));  // t <= G-2
+                s.put(W, 2 * i + 1 + m - c0);
             }
         } else {
             for (int c = (c0 > 2 * i + 1 ? c0 : 2 * i + 1); c <= 2 * i + 2 * G - 2 && c <= c1; c++) {
-                u128 s = 0;
-                for (int t = 0; 2 * i + 2 * t + 1 <= c && t < G; t++) s += prod(x[t], A[c - i - t]);
-                W.add(c - c0, s);
+                GroupSum<Split> s;
+                for (int t = 0; 2 * i + 2 * t + 1 <= c && t < G; t++) s.add(t, prod(x[t], A[c - i - t]));
+                s.put(W, c - c0);
             }
         }
         // Outputs 2i+2G-1 .. i+d: all G rows.
         const int f0 = c0 > 2 * i + 2 * G - 1 ? c0 : 2 * i + 2 * G - 1, f1 = c1 < i + d ? c1 : i + d;
         for (int c = f0; c <= f1; c++) {
             const UINT64 *b = A + (c - i);
-            u128 s = 0;
+            GroupSum<Split> s;
 #pragma GCC unroll 8
-            for (int t = 0; t < G; t++) s += prod(x[t], b[-t]);
-            W.add(c - c0, s);
+            for (int t = 0; t < G; t++) s.add(t, prod(x[t], b[-t]));
+            s.put(W, c - c0);
         }
         // Outputs i+d+1 .. i+d+G-1: rows c-i-d .. G-1 only.
         if (i + d + 1 >= c0 && i + d + G - 1 <= c1) {
 #pragma GCC unroll 8
             for (int m = 1; m < G; m++) {
-                u128 s = 0;
+                GroupSum<Split> s;
 #pragma GCC unroll 8
-                for (int t = m; t < G; t++) s += prod(x[t], A[d + m - t]);
-                W.add(i + d + m - c0, s);
+                for (int t = m; t < G; t++) s.add(t, prod(x[t], A[d + m - t]));
+                s.put(W, i + d + m - c0);
             }
         } else {
             for (int c = (c0 > i + d + 1 ? c0 : i + d + 1); c <= i + d + G - 1 && c <= c1; c++) {
-                u128 s = 0;
-                for (int t = c - i - d; t < G; t++) s += prod(x[t], A[c - i - t]);
-                W.add(c - c0, s);
+                GroupSum<Split> s;
+                for (int t = c - i - d; t < G; t++) s.add(t, prod(x[t], A[c - i - t]));
+                s.put(W, c - c0);
             }
         }
     }
@@ -136,12 +137,12 @@ void square_fixed_degree(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
     }
 }
 
-template <int G, bool Carry>
+template <int G, bool Carry, bool Split = false>
 void square_rows(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
     // Runs from the top down, each written after its sums: C may be A.
     for (int c1 = 2 * d; c1 >= 0; c1 -= kWindow) {
         const int c0 = c1 - kWindow + 1 > 0 ? c1 - kWindow + 1 : 0;
-        square_window<G, Carry>(A, C, d, c0, c1, R);
+        square_window<G, Carry, Split>(A, C, d, c0, c1, R);
     }
 }
 
@@ -169,6 +170,8 @@ int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
         else square_rows<4, false>(A, C, d, R);
     } else if (K >= 8) {
         square_rows<8, true>(A, C, d, R);
+    } else if (d >= 15) {
+        square_rows<8, true, true>(A, C, d, R);  // K = 4: halves of four rows
     } else {
         square_rows<4, true>(A, C, d, R);
     }
