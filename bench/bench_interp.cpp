@@ -1,5 +1,5 @@
 // Timings of the GCDs, root finding and interpolation kernels alone (the
-// peer comparison is bench/peers/peer_gcd_roots.cpp). Random full-size
+// peer comparison is bench/peers/gcd_roots.cpp). Random full-size
 // residues; p = 2^63 - 25 unless a benchmark's name says otherwise (p60: the
 // largest prime below 2^60, the prime of the peer comparison).
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // Timings of the dense-polynomial operations alone (the peer comparison is
-// bench/peers/peer_poly.cpp). Random full-size residues; p = 2^63 - 25 unless
+// bench/peers/poly.cpp). Random full-size residues; p = 2^63 - 25 unless
 // a benchmark's name says otherwise (p60: the largest prime below 2^60).
 #include <benchmark/benchmark.h>
 

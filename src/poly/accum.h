@@ -1,19 +1,21 @@
 // Internal: the delayed-reduction accumulator shared by the product, the
 // square and the division of dense polynomials.
 //
-// A coefficient of a product is a sum of n products of residues. Each product
-// is below (p-1)^2 < 2^126, so the plain 128-bit sum of any K of them, with
-// K = floor((2^128-1) / (p-1)^2) (at least 4 for p < 2^63, far more for
-// smaller p), cannot overflow. The sum is therefore taken in 128-bit blocks
-// of at most K products each, with no check at all inside a block, and every
-// block is folded into a three-word total (T, H, L), the carry out of the
-// 128-bit word going into T. Only the final total is reduced, by two 2-by-1
-// steps with the RECIP record instead of a hardware division.
+// A coefficient of a product is a sum of n products of residues. With
+// p - 1 < 2^b each product is below 2^(2b), so a plain 128-bit sum of up to
+// K = 2^(128-2b) of them cannot overflow (K = 4 for p close to 2^63, 256 for
+// p below 2^60). Sums are therefore formed in 128-bit blocks of at most K
+// products with no check inside a block, and each block is added to a
+// three-word total (T, S), the carry out of the 128-bit word going into T;
+// when the caller knows that no total can reach 2^128, T is not kept at all.
+// Only the final total is reduced: by one 2-by-1 step of the RECIP record
+// when its top two words are below the normalised modulus (short sums, or
+// primes below 2^62), else by two; no hardware division.
 //
 // This gives the same residue as summing with a conditional subtraction of p
-// from H after every other product and dividing once: the residue of a sum is
-// unique. It takes fewer instructions per product: no compare, and for
-// p < 2^62 a fold only every 16 products or more.
+// from the high word after every other product and one division per
+// coefficient: the residue of a sum is unique. It takes fewer instructions
+// per product (no compare at all) and no division.
 #ifndef SPARSEMOD_POLY_ACCUM_H
 #define SPARSEMOD_POLY_ACCUM_H
 
@@ -121,6 +123,24 @@ struct WindowSums {
         W.S = S[m];
         W.T = Carry ? T[m] : 0;
         return W;
+    }
+};
+
+// The sum of the products of one output within a group of rows (product and
+// square): one 128-bit
+// sum, or with Split (eight rows, K = 4) two, rows 0-3 and rows 4-7, each
+// within K products. Put adds it to the run's total m.
+template <bool Split>
+struct GroupSum {
+    u128 h0 = 0, h1 = 0;
+    inline void add(int t, u128 x) {
+        if (Split && t >= 4) h1 += x;
+        else h0 += x;
+    }
+    template <bool Carry>
+    inline void put(WindowSums<Carry> &W, int m) const {
+        W.add(m, h0);
+        if (Split) W.add(m, h1);
     }
 };
 

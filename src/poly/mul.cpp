@@ -8,11 +8,11 @@ namespace {
 inline u128 prod(UINT64 a, UINT64 b) { return (u128)a * b; }
 
 // Outputs c0..c1 (at most kWindow of them) of A*B, dA <= dB, dB >= G-1,
-// summed row by row: rows of A are taken G at a time (G = 4, or 8 when
-// K >= 8), so that one add to the run's totals takes a 128-bit sum of G
-// products, and each group's trip count is the same from group to group.
+// summed row by row: rows of A are taken G at a time (G = 4 or 8), so that
+// one add to the run's totals takes a 128-bit sum of G products (of four
+// with Split), and each group's trip count is the same from group to group.
 // Written to C[c0..c1] after every sum of the run is formed.
-template <int G, bool Carry>
+template <int G, bool Carry, bool Split = false>
 void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, int c0, int c1, const RECIP &R) {
     WindowSums<Carry> W;
     const int n = c1 - c0 + 1;
@@ -29,41 +29,57 @@ void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB,
         if (i >= c0 && i + G - 2 <= c1) {
 #pragma GCC unroll 8
             for (int m = 0; m < G - 1; m++) {
-                u128 s = 0;
+                GroupSum<Split> s;
 #pragma GCC unroll 8
-                for (int t = 0; t <= m; t++) s += prod(x[t], B[m - t]);
-                W.add(i + m - c0, s);
+                for (int t = 0; t <= m; t++) s.add(t, prod(x[t], B[m - t]));
+                s.put(W, i + m - c0);
             }
         } else {
             for (int c = (c0 > i ? c0 : i); c <= i + G - 2 && c <= c1; c++) {
-                u128 s = 0;
-                for (int t = 0; t <= c - i; t++) s += prod(x[t], B[c - i - t]);
-                W.add(c - c0, s);
+                GroupSum<Split> s;
+                for (int t = 0; t <= c - i; t++) s.add(t, prod(x[t], B[c - i - t]));
+                s.put(W, c - c0);
             }
         }
         // Outputs i+G-1 .. i+dB: all G rows.
         const int f0 = c0 > i + G - 1 ? c0 : i + G - 1, f1 = c1 < i + dB ? c1 : i + dB;
-        for (int c = f0; c <= f1; c++) {
+        int c = f0;
+        for (; c < f1; c += 2) {
+            // Two outputs side by side share the words of B they read.
             const UINT64 *b = B + (c - i);
-            u128 s = 0;
+            GroupSum<Split> s0, s1;
+            UINT64 up = b[1];
 #pragma GCC unroll 8
-            for (int t = 0; t < G; t++) s += prod(x[t], b[-t]);
-            W.add(c - c0, s);
+            for (int t = 0; t < G; t++) {
+                const UINT64 w = b[-t];
+                s0.add(t, prod(x[t], w));
+                s1.add(t, prod(x[t], up));
+                up = w;
+            }
+            s0.put(W, c - c0);
+            s1.put(W, c + 1 - c0);
+        }
+        if (c == f1) {
+            const UINT64 *b = B + (c - i);
+            GroupSum<Split> s;
+#pragma GCC unroll 8
+            for (int t = 0; t < G; t++) s.add(t, prod(x[t], b[-t]));
+            s.put(W, c - c0);
         }
         // Outputs i+dB+1 .. i+dB+G-1: rows c-i-dB .. G-1 only.
         if (i + dB + 1 >= c0 && i + dB + G - 1 <= c1) {
 #pragma GCC unroll 8
             for (int m = 1; m < G; m++) {
-                u128 s = 0;
+                GroupSum<Split> s;
 #pragma GCC unroll 8
-                for (int t = m; t < G; t++) s += prod(x[t], B[dB + m - t]);
-                W.add(i + dB + m - c0, s);
+                for (int t = m; t < G; t++) s.add(t, prod(x[t], B[dB + m - t]));
+                s.put(W, i + dB + m - c0);
             }
         } else {
             for (int c = (c0 > i + dB + 1 ? c0 : i + dB + 1); c <= i + dB + G - 1 && c <= c1; c++) {
-                u128 s = 0;
-                for (int t = c - i - dB; t < G; t++) s += prod(x[t], B[c - i - t]);
-                W.add(c - c0, s);
+                GroupSum<Split> s;
+                for (int t = c - i - dB; t < G; t++) s.add(t, prod(x[t], B[c - i - t]));
+                s.put(W, c - c0);
             }
         }
     }
@@ -76,11 +92,12 @@ void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB,
     for (int c = c1; c >= c0; c--) C[c] = residue(W.total(c - c0), R);
 }
 
-// Equal small degrees D, every sum below 2^128: the whole product with every
-// loop bound a constant, so that the compiler unrolls it and no branch
-// depends on the degree (a loop over varying ranges loses more to mispredicted
-// exits than the products cost at these sizes).
-template <int D>
+// Equal small degrees D: the whole product with every loop bound a constant,
+// so that the compiler unrolls it and no branch depends on the degree (a loop
+// over varying ranges loses more to mispredicted exits than the products cost
+// at these sizes). With Carry (K = 4 < D+1) the rows go four at a time into
+// 128-bit block sums, each added to a three-word total.
+template <int D, bool Carry>
 void product_fixed(const UINT64 *A, const UINT64 *B, UINT64 *C, const RECIP &R) {
     UINT64 a[D + 1], b[D + 1];
     WideSum acc[2 * D + 1];
@@ -89,10 +106,25 @@ void product_fixed(const UINT64 *A, const UINT64 *B, UINT64 *C, const RECIP &R) 
         a[j] = A[j];
         b[j] = B[j];
     }
+    if (!Carry) {
 #pragma GCC unroll 16
-    for (int i = 0; i <= D; i++) {
+        for (int i = 0; i <= D; i++) {
 #pragma GCC unroll 16
-        for (int j = 0; j <= D; j++) acc[i + j].S += prod(a[i], b[j]);
+            for (int j = 0; j <= D; j++) acc[i + j].S += prod(a[i], b[j]);
+        }
+    } else {
+#pragma GCC unroll 4
+        for (int i0 = 0; i0 <= D; i0 += 4) {
+            const int i1 = i0 + 3 < D ? i0 + 3 : D;
+            u128 blk[D + 4] = {};  // outputs i0 .. i1+D
+#pragma GCC unroll 4
+            for (int i = i0; i <= i1; i++) {
+#pragma GCC unroll 16
+                for (int j = 0; j <= D; j++) blk[i - i0 + j] += prod(a[i], b[j]);
+            }
+#pragma GCC unroll 16
+            for (int k = i0; k <= i1 + D; k++) acc[k].fold(blk[k - i0]);
+        }
     }
     // Every sum is formed before C is written: C may be A or B.
 #pragma GCC unroll 32
@@ -102,26 +134,27 @@ void product_fixed(const UINT64 *A, const UINT64 *B, UINT64 *C, const RECIP &R) 
 constexpr int kFixedMax = 8;
 
 // 1 <= d <= kFixedMax.
+template <bool Carry>
 void product_fixed_degree(const UINT64 *A, const UINT64 *B, UINT64 *C, int d, const RECIP &R) {
     switch (d) {
-        case 1: product_fixed<1>(A, B, C, R); break;
-        case 2: product_fixed<2>(A, B, C, R); break;
-        case 3: product_fixed<3>(A, B, C, R); break;
-        case 4: product_fixed<4>(A, B, C, R); break;
-        case 5: product_fixed<5>(A, B, C, R); break;
-        case 6: product_fixed<6>(A, B, C, R); break;
-        case 7: product_fixed<7>(A, B, C, R); break;
-        default: product_fixed<8>(A, B, C, R); break;
+        case 1: product_fixed<1, Carry>(A, B, C, R); break;
+        case 2: product_fixed<2, Carry>(A, B, C, R); break;
+        case 3: product_fixed<3, Carry>(A, B, C, R); break;
+        case 4: product_fixed<4, Carry>(A, B, C, R); break;
+        case 5: product_fixed<5, Carry>(A, B, C, R); break;
+        case 6: product_fixed<6, Carry>(A, B, C, R); break;
+        case 7: product_fixed<7, Carry>(A, B, C, R); break;
+        default: product_fixed<8, Carry>(A, B, C, R); break;
     }
 }
 
-template <int G, bool Carry>
+template <int G, bool Carry, bool Split = false>
 void product_rows(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, const RECIP &R) {
     // Runs from the top down: a run reads A and B only below its top index + 1,
     // and later runs read nothing above their own, so C may be A or B.
     for (int c1 = dA + dB; c1 >= 0; c1 -= kWindow) {
         const int c0 = c1 - kWindow + 1 > 0 ? c1 - kWindow + 1 : 0;
-        product_window<G, Carry>(A, B, C, dA, dB, c0, c1, R);
+        product_window<G, Carry, Split>(A, B, C, dA, dB, c0, c1, R);
     }
 }
 
@@ -146,10 +179,11 @@ int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT6
         dB = e;
     }
     const int dC = dA + dB;
-    if (dA == dB && dA >= 1 && dA <= kFixedMax && dA + 1 <= K) {
-        // Small equal degrees, no output with more than K products (128 bits
-        // hold every sum): fully unrolled.
-        product_fixed_degree(A, B, C, dA, R);
+    if (dA == dB && dA >= 1 && dA <= kFixedMax) {
+        // Small equal degrees: fully unrolled; 128 bits hold every sum when
+        // no output has more than K products.
+        if (dA + 1 <= K) product_fixed_degree<false>(A, B, C, dA, R);
+        else product_fixed_degree<true>(A, B, C, dA, R);
     } else if (dB < 3) {
         // At most nine products: one output at a time.
         for (int k = dC; k >= 0; k--) {
@@ -164,6 +198,8 @@ int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT6
         else product_rows<4, false>(A, B, C, dA, dB, R);
     } else if (K >= 8 && dB >= 7) {
         product_rows<8, true>(A, B, C, dA, dB, R);
+    } else if (dB >= 7) {
+        product_rows<8, true, true>(A, B, C, dA, dB, R);  // K = 4
     } else {
         product_rows<4, true>(A, B, C, dA, dB, R);
     }

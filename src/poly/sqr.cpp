@@ -18,10 +18,11 @@ inline UINT64 finish(WideSum W, const UINT64 *A, int c, const RECIP &R) {
 
 // Outputs c0..c1 (at most kWindow) of A^2, d >= 1, summed row by row: row i
 // adds A[i]*A[c-i] to the outputs c = 2i+1 .. i+d. Rows go G at a time (G =
-// 4, or 8 when K >= 8) while the group's shared range is not empty, i <=
+// 4 or 8; with Split the eight rows' sums are kept in two halves of four)
+// while the group's shared range is not empty, i <=
 // d-2G+1 (row i+t adds to c >= 2i+2t+1 and c <= i+t+d); the last rows, whose
 // ranges are short, one at a time.
-template <int G, bool Carry>
+template <int G, bool Carry, bool Split = false>
 void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECIP &R) {
     WindowSums<Carry> W;
     W.clear(c1 - c0 + 1);
@@ -38,41 +39,41 @@ void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECI
             const UINT64 *a = A + i + 1;
 #pragma GCC unroll 16
             for (int m = 0; m < 2 * G - 2; m++) {
-                u128 s = 0;
+                GroupSum<Split> s;
 #pragma GCC unroll 8
-                for (int t = 0; t <= m / 2; t++) s += prod(x[t], a[m - t]);  // m/2 <= G-2
-                W.add(2 * i + 1 + m - c0, s);
+                for (int t = 0; 2 * t <= m; t++) s.add(t, prod(x[t], a[m - t]));  // t <= G-2
+                s.put(W, 2 * i + 1 + m - c0);
             }
         } else {
             for (int c = (c0 > 2 * i + 1 ? c0 : 2 * i + 1); c <= 2 * i + 2 * G - 2 && c <= c1; c++) {
-                u128 s = 0;
-                for (int t = 0; 2 * i + 2 * t + 1 <= c && t < G; t++) s += prod(x[t], A[c - i - t]);
-                W.add(c - c0, s);
+                GroupSum<Split> s;
+                for (int t = 0; 2 * i + 2 * t + 1 <= c && t < G; t++) s.add(t, prod(x[t], A[c - i - t]));
+                s.put(W, c - c0);
             }
         }
         // Outputs 2i+2G-1 .. i+d: all G rows.
         const int f0 = c0 > 2 * i + 2 * G - 1 ? c0 : 2 * i + 2 * G - 1, f1 = c1 < i + d ? c1 : i + d;
         for (int c = f0; c <= f1; c++) {
             const UINT64 *b = A + (c - i);
-            u128 s = 0;
+            GroupSum<Split> s;
 #pragma GCC unroll 8
-            for (int t = 0; t < G; t++) s += prod(x[t], b[-t]);
-            W.add(c - c0, s);
+            for (int t = 0; t < G; t++) s.add(t, prod(x[t], b[-t]));
+            s.put(W, c - c0);
         }
         // Outputs i+d+1 .. i+d+G-1: rows c-i-d .. G-1 only.
         if (i + d + 1 >= c0 && i + d + G - 1 <= c1) {
 #pragma GCC unroll 8
             for (int m = 1; m < G; m++) {
-                u128 s = 0;
+                GroupSum<Split> s;
 #pragma GCC unroll 8
-                for (int t = m; t < G; t++) s += prod(x[t], A[d + m - t]);
-                W.add(i + d + m - c0, s);
+                for (int t = m; t < G; t++) s.add(t, prod(x[t], A[d + m - t]));
+                s.put(W, i + d + m - c0);
             }
         } else {
             for (int c = (c0 > i + d + 1 ? c0 : i + d + 1); c <= i + d + G - 1 && c <= c1; c++) {
-                u128 s = 0;
-                for (int t = c - i - d; t < G; t++) s += prod(x[t], A[c - i - t]);
-                W.add(c - c0, s);
+                GroupSum<Split> s;
+                for (int t = c - i - d; t < G; t++) s.add(t, prod(x[t], A[c - i - t]));
+                s.put(W, c - c0);
             }
         }
     }
@@ -84,19 +85,35 @@ void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECI
     for (int c = c1; c >= c0; c--) C[c] = finish(W.total(c - c0), A, c, R);
 }
 
-// Small degrees D, every sum below 2^128: the whole square with every loop
-// bound a constant, so that the compiler unrolls it and no branch depends on
-// the degree.
-template <int D>
+// Small degrees D: the whole square with every loop bound a constant, so
+// that the compiler unrolls it and no branch depends on the degree. With
+// Carry (K = 4 < D+2) the rows go four at a time into 128-bit block sums,
+// each added to a three-word total.
+template <int D, bool Carry>
 void square_fixed(const UINT64 *A, UINT64 *C, const RECIP &R) {
     UINT64 a[D + 1];
     WideSum acc[2 * D + 1];
 #pragma GCC unroll 16
     for (int j = 0; j <= D; j++) a[j] = A[j];
+    if (!Carry) {
 #pragma GCC unroll 16
-    for (int i = 0; i < D; i++) {
+        for (int i = 0; i < D; i++) {
 #pragma GCC unroll 16
-        for (int j = i + 1; j <= D; j++) acc[i + j].S += prod(a[i], a[j]);
+            for (int j = i + 1; j <= D; j++) acc[i + j].S += prod(a[i], a[j]);
+        }
+    } else {
+#pragma GCC unroll 4
+        for (int i0 = 0; i0 < D; i0 += 4) {
+            const int i1 = i0 + 3 < D - 1 ? i0 + 3 : D - 1;
+            u128 blk[D + 4] = {};  // outputs 2*i0+1 .. i1+D
+#pragma GCC unroll 4
+            for (int i = i0; i <= i1; i++) {
+#pragma GCC unroll 16
+                for (int j = i + 1; j <= D; j++) blk[i + j - 2 * i0 - 1] += prod(a[i], a[j]);
+            }
+#pragma GCC unroll 16
+            for (int k = 2 * i0 + 1; k <= i1 + D; k++) acc[k].fold(blk[k - 2 * i0 - 1]);
+        }
     }
     // Every sum is formed before C is written: C may be A.
 #pragma GCC unroll 32
@@ -106,25 +123,26 @@ void square_fixed(const UINT64 *A, UINT64 *C, const RECIP &R) {
 constexpr int kFixedMax = 8;
 
 // 1 <= d <= kFixedMax.
+template <bool Carry>
 void square_fixed_degree(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
     switch (d) {
-        case 1: square_fixed<1>(A, C, R); break;
-        case 2: square_fixed<2>(A, C, R); break;
-        case 3: square_fixed<3>(A, C, R); break;
-        case 4: square_fixed<4>(A, C, R); break;
-        case 5: square_fixed<5>(A, C, R); break;
-        case 6: square_fixed<6>(A, C, R); break;
-        case 7: square_fixed<7>(A, C, R); break;
-        default: square_fixed<8>(A, C, R); break;
+        case 1: square_fixed<1, Carry>(A, C, R); break;
+        case 2: square_fixed<2, Carry>(A, C, R); break;
+        case 3: square_fixed<3, Carry>(A, C, R); break;
+        case 4: square_fixed<4, Carry>(A, C, R); break;
+        case 5: square_fixed<5, Carry>(A, C, R); break;
+        case 6: square_fixed<6, Carry>(A, C, R); break;
+        case 7: square_fixed<7, Carry>(A, C, R); break;
+        default: square_fixed<8, Carry>(A, C, R); break;
     }
 }
 
-template <int G, bool Carry>
+template <int G, bool Carry, bool Split = false>
 void square_rows(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
     // Runs from the top down, each written after its sums: C may be A.
     for (int c1 = 2 * d; c1 >= 0; c1 -= kWindow) {
         const int c0 = c1 - kWindow + 1 > 0 ? c1 - kWindow + 1 : 0;
-        square_window<G, Carry>(A, C, d, c0, c1, R);
+        square_window<G, Carry, Split>(A, C, d, c0, c1, R);
     }
 }
 
@@ -144,14 +162,18 @@ int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
     if (d == 0) {
         WideSum W;
         C[0] = finish(W, A, 0, R);
+    } else if (d <= kFixedMax) {
+        if (d + 2 <= K) square_fixed_degree<false>(A, C, d, R);
+        else square_fixed_degree<true>(A, C, d, R);
     } else if (d + 2 <= K) {
-        if (d <= kFixedMax) square_fixed_degree(A, C, d, R);
-        else if (K >= 8) square_rows<8, false>(A, C, d, R);
+        if (K >= 8) square_rows<8, false>(A, C, d, R);
         else square_rows<4, false>(A, C, d, R);
     } else if (K >= 8) {
         square_rows<8, true>(A, C, d, R);
+    } else if (d >= 15) {
+        square_rows<8, true, true>(A, C, d, R);  // K = 4: halves of four rows
     } else {
-        square_rows<4, true>(A, C, d, R);  // d >= 3 here, as K >= 4
+        square_rows<4, true>(A, C, d, R);
     }
     int e = dC;
     while (e >= 0 && C[e] == 0) e--;

@@ -86,11 +86,13 @@ TEST(PolySubmul, SmallCases) {
     EXPECT_EQ(testkit::capture_stdout([&] { EXPECT_EQ(polsubmulP(A1, B, 1, 2, 2, 1, 101, recip1(101)), 0); }), "");
     EXPECT_TRUE(vecequal64s(A, A1, 4));
 
-    // dB = -1: nothing happens.
+    // dB = -1: nothing happens, and polsubmulP reports nothing either.
     UINT64 A2[] = {7, 8};
     EXPECT_EQ(polsubmul(A2, nullptr, 3, 4, 1, -1, 101), 1);
     EXPECT_EQ(A2[0], 7u);
     EXPECT_EQ(A2[1], 8u);
+    EXPECT_EQ(testkit::capture_stdout([&] { EXPECT_EQ(polsubmulP(A2, nullptr, 3, 4, 1, -1, 101, recip1(101)), 1); }), "");
+    EXPECT_EQ(A2[0], 7u);
 
     // dB >= dA: A is zero-extended first (garbage above dA is replaced).
     UINT64 A3[] = {1, GUARD, GUARD, GUARD, GUARD}, B3[] = {1, 2, 3};

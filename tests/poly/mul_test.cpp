@@ -77,7 +77,7 @@ TEST(PolyMul, EqualDegrees) {
 TEST(PolyMul, LongUnequalFactors) {
     // Several runs of outputs, both orders of the factors, carries at 2^63-25.
     for (UINT64 p : {P63, (1ULL << 59) - 55, (UINT64)101}) {
-        for (auto dims : {std::pair<int, int>{70, 150}, {150, 70}, {3, 200}, {200, 4}, {129, 129}}) {
+        for (auto dims : {std::pair<int, int>{70, 150}, {150, 70}, {3, 200}, {200, 4}, {129, 129}, {101, 300}, {9, 260}}) {
             const int dA = dims.first, dB = dims.second;
             Poly A = polyref::random_poly(dA, p), B = polyref::random_poly(dB, p);
             Poly ref = polyref::mul(A, B, p);
@@ -86,13 +86,27 @@ TEST(PolyMul, LongUnequalFactors) {
             EXPECT_TRUE(vecequal64s(C.data(), ref.data(), dA + dB + 1)) << "p=" << p << " dA=" << dA << " dB=" << dB;
             EXPECT_EQ(C[dA + dB + 1], GUARD);
         }
-        for (int d : {63, 64, 65, 130}) {
+        for (int d : {63, 64, 65, 130, 301}) {
             Poly A = polyref::random_poly(d, p);
             Poly ref = polyref::mul(A, A, p);
             Poly S(2 * d + 1);
             EXPECT_EQ(polsqr64s(A.data(), S.data(), d, p), 2 * d);
             EXPECT_EQ(S, ref) << "p=" << p << " d=" << d;
+            // In place across several runs of outputs.
+            A.resize(2 * d + 1);
+            EXPECT_EQ(polsqr64s(A.data(), A.data(), d, p), 2 * d);
+            EXPECT_EQ(A, ref) << "in place, p=" << p << " d=" << d;
         }
+        // Products in place across several runs of outputs, C = A and C = B.
+        Poly A = polyref::random_poly(150, p), B = polyref::random_poly(140, p);
+        Poly ref = polyref::mul(A, B, p);
+        Poly A2 = A, B2 = B;
+        A2.resize(291);
+        B2.resize(291);
+        EXPECT_EQ(polmul64s(A2.data(), B.data(), A2.data(), 150, 140, p), 290);
+        EXPECT_EQ(A2, ref);
+        EXPECT_EQ(polmul64s(A.data(), B2.data(), B2.data(), 150, 140, p), 290);
+        EXPECT_EQ(B2, ref);
     }
 }
 
