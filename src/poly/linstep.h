@@ -24,18 +24,6 @@
 
 namespace sparsemod {
 
-// Remainder of (u1, u0) by the normalised d (u1 < d) with the 2-by-1 step,
-// both corrections as masks: in these loops the first correction is taken
-// about half the time, so a branch there mispredicts.
-inline UINT64 rem_2by1_masked(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv) {
-    u128 q = (u128)inv * u1 + (((u128)(u1 + 1) << 64) | u0);
-    UINT64 q1 = hi64(q), q0 = lo64(q);
-    UINT64 r = u0 - q1 * d;
-    r += d & (0 - (UINT64)(r > q0));
-    r -= d & (0 - (UINT64)(r >= d));
-    return r;
-}
-
 // Highest index j <= d with A[j] != 0, or -1.
 inline int strip_degree(const UINT64 *A, int d) {
     while (d >= 0 && A[d] == 0) --d;
@@ -107,7 +95,7 @@ struct LinearStep {
     inline UINT64 record_coef(UINT64 Ai, UINT64 u, UINT64 v) const {
         const unsigned s = (unsigned)R.shift;
         u128 w = (u128)(Ai << s) + (u128)nas * u + (u128)nbs * v;
-        return rem_2by1_masked(hi64(w), lo64(w), R.dlo, R.inv) >> s;
+        return rem_2by1(hi64(w), lo64(w), R.dlo, R.inv) >> s;
     }
     inline UINT64 coef(UINT64 Ai, UINT64 u, UINT64 v) const {
         return shoup ? shoup_coef(Ai, u, v) : record_coef(Ai, u, v);

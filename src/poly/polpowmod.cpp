@@ -20,7 +20,7 @@ int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, 
         for (int i = 1; i <= dR; ++i) {
             // A[0]*R[i] + A[1]*R[i-1], shifted, is below 2dp < d*2^64.
             u128 t = (u128)R[i] * a0s + (u128)R[i - 1] * a1s;
-            W[i] = rem_2by1_masked(hi64(t), lo64(t), d, P.inv) >> s;
+            W[i] = rem_2by1(hi64(t), lo64(t), d, P.inv) >> s;
         }
         W[dR + 1] = mulrec_shifted(R[dR], a1s, P) >> s;
         return strip_degree(W, dR + 1);
@@ -37,7 +37,7 @@ int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, 
         if (i > 0) t += (u128)R[i - 1] * a1s;
         UINT64 h = hi64(t);
         h = h >= d ? h - d : h;
-        W[i] = rem_2by1_masked(h, lo64(t), d, P.inv) >> s;
+        W[i] = rem_2by1(h, lo64(t), d, P.inv) >> s;
     }
     W[dF] = q;
     return strip_degree(W, dF - 1);
