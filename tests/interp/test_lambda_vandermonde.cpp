@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "../poly/ref_dense.h"
+#include "../poly/reference.h"
 
-using namespace refdense;
+using namespace polyref;
 using testkit::P62;
 
 namespace {

@@ -1,5 +1,7 @@
-// Plain references for the dense-polynomial tests: schoolbook algorithms on
-// std::vector with unsigned __int128 arithmetic, one reduction per product.
+// Plain references for the dense-polynomial and interpolation tests:
+// schoolbook algorithms on std::vector (constant term first, empty = zero
+// polynomial) with unsigned __int128 arithmetic, one reduction per product.
+// The moduli are primes.
 #ifndef SPARSEMOD_TESTS_POLY_REFERENCE_H
 #define SPARSEMOD_TESTS_POLY_REFERENCE_H
 
@@ -18,16 +20,49 @@ inline int degree(const Poly &v, int n) {
     return d;
 }
 
-// Degree d, every coefficient random below p; the top one non-zero when
-// normalised is set.
-inline Poly random_poly(int d, UINT64 p, bool normalised = true) {
-    Poly a(d + 1 > 0 ? d + 1 : 0);
-    for (auto &w : a) w = testkit::random_below(p);
-    if (normalised && d >= 0 && a[d] == 0) a[d] = 1 + testkit::random_below(p - 1);
+// Degree of a trimmed polynomial: its size less one (-1 for zero).
+inline int deg(const Poly &a) { return (int)a.size() - 1; }
+
+inline Poly trimmed(Poly a) {
+    while (!a.empty() && a.back() == 0) a.pop_back();
     return a;
 }
 
-// Full product, dA+dB+1 words (unstripped).
+// The words A[0..d] as a trimmed polynomial (d = -1: zero).
+inline Poly from_words(const UINT64 *A, int d) { return trimmed(Poly(A, A + d + 1)); }
+
+// Degree d, every coefficient random below p, the top one non-zero (d = -1:
+// zero).
+inline Poly random_poly(int d, UINT64 p) {
+    Poly a(d + 1 > 0 ? d + 1 : 0);
+    for (auto &w : a) w = testkit::random_below(p);
+    if (d >= 0 && a[d] == 0) a[d] = 1 + testkit::random_below(p - 1);
+    return a;
+}
+
+// a^n mod p by square and multiply with 128-bit products.
+inline UINT64 pow_mod(UINT64 a, UINT64 n, UINT64 p) {
+    UINT64 r = 1 % p;
+    for (; n; n >>= 1) {
+        if (n & 1) r = testkit::ref_mulmod(r, a, p);
+        a = testkit::ref_mulmod(a, a, p);
+    }
+    return r;
+}
+
+// 1/a mod p for a non-zero a, as a^(p-2).
+inline UINT64 inverse(UINT64 a, UINT64 p) { return pow_mod(a, p - 2, p); }
+
+// Sum, trimmed.
+inline Poly add(const Poly &a, const Poly &b, UINT64 p) {
+    Poly c(a.size() > b.size() ? a.size() : b.size(), 0);
+    for (size_t i = 0; i < a.size(); ++i) c[i] = a[i];
+    for (size_t i = 0; i < b.size(); ++i) c[i] = testkit::ref_addmod(c[i], b[i], p);
+    return trimmed(c);
+}
+
+// Full schoolbook product, dA+dB+1 words (unstripped; the product of two
+// trimmed polynomials is trimmed, p being prime).
 inline Poly mul(const Poly &A, const Poly &B, UINT64 p) {
     if (A.empty() || B.empty()) return {};
     Poly C(A.size() + B.size() - 1, 0);
@@ -37,18 +72,8 @@ inline Poly mul(const Poly &A, const Poly &B, UINT64 p) {
     return C;
 }
 
-inline UINT64 inverse(UINT64 a, UINT64 p) {
-    // a^(p-2) by square and multiply with 128-bit products.
-    UINT64 r = 1, x = a, e = p - 2;
-    while (e) {
-        if (e & 1) r = testkit::ref_mulmod(r, x, p);
-        x = testkit::ref_mulmod(x, x, p);
-        e >>= 1;
-    }
-    return r;
-}
-
-// Schoolbook long division: quotient (dA-dB+1 words) and remainder (dB words).
+// Schoolbook long division by B with B[dB] non-zero and dA >= dB: quotient
+// (dA-dB+1 words) and remainder (dB words, unstripped).
 inline void divrem(const Poly &A, const Poly &B, UINT64 p, Poly &Q, Poly &Rm) {
     const int dA = (int)A.size() - 1, dB = (int)B.size() - 1;
     Poly r = A;
@@ -62,6 +87,76 @@ inline void divrem(const Poly &A, const Poly &B, UINT64 p, Poly &Q, Poly &Rm) {
     }
     Rm.assign(r.begin(), r.begin() + dB);
 }
+
+// Remainder of a by a trimmed non-zero b, trimmed.
+inline Poly rem(Poly a, const Poly &b, UINT64 p) {
+    a = trimmed(a);
+    if (a.size() < b.size()) return a;
+    Poly Q, R;
+    divrem(a, b, p, Q, R);
+    return trimmed(R);
+}
+
+inline Poly monic(Poly a, UINT64 p) {
+    if (a.empty()) return a;
+    UINT64 u = inverse(a.back(), p);
+    for (auto &c : a) c = testkit::ref_mulmod(c, u, p);
+    return a;
+}
+
+// Monic gcd by the plain Euclidean algorithm.
+inline Poly gcd(Poly a, Poly b, UINT64 p) {
+    a = trimmed(a), b = trimmed(b);
+    while (!b.empty()) {
+        Poly r = rem(a, b, p);
+        a = b;
+        b = r;
+    }
+    return monic(a, p);
+}
+
+inline UINT64 eval(const Poly &a, UINT64 x, UINT64 p) {
+    UINT64 r = 0;
+    for (size_t i = a.size(); i-- > 0;) r = testkit::ref_addmod(testkit::ref_mulmod(r, x, p), a[i], p);
+    return r;
+}
+
+// prod (x - r_i), monic.
+inline Poly from_roots(const std::vector<UINT64> &r, UINT64 p) {
+    Poly f = {1};
+    for (UINT64 x : r) f = mul(f, Poly{(p - x) % p, 1}, p);
+    return f;
+}
+
+// t distinct values in [1, p).
+inline std::vector<UINT64> distinct_nonzero(int t, UINT64 p) {
+    std::vector<UINT64> r;
+    while ((int)r.size() < t) {
+        UINT64 x = 1 + testkit::random_below(p - 1);
+        bool seen = false;
+        for (UINT64 y : r) seen = seen || y == x;
+        if (!seen) r.push_back(x);
+    }
+    return r;
+}
+
+// An array with `guard` extra words after n words, all set to a marker, to
+// show that a call writes nothing beyond the size it is given.
+constexpr UINT64 kGuard = 0xdeadbeefcafef00dULL;
+struct Guarded {
+    std::vector<UINT64> w;
+    size_t n;
+    explicit Guarded(size_t n_, size_t guard = 4) : w(n_ + guard, kGuard), n(n_) {}
+    UINT64 *data() { return w.data(); }
+    bool guards_intact() const {
+        for (size_t i = n; i < w.size(); ++i)
+            if (w[i] != kGuard) return false;
+        return true;
+    }
+    void load(const Poly &a) {
+        for (size_t i = 0; i < a.size(); ++i) w[i] = a[i];
+    }
+};
 
 }  // namespace polyref
 

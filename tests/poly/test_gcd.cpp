@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ref_dense.h"
+#include "reference.h"
 
-using namespace refdense;
+using namespace polyref;
 using testkit::P62;
 
 namespace {
@@ -121,13 +121,13 @@ TEST(PolGcdExt, FixedCases) {
         EXPECT_EQ(r.g, (Poly{1}));
         EXPECT_EQ(r.dS, -1);
         EXPECT_EQ(r.dT, 0);
-        EXPECT_EQ(r.t, (Poly{inv_mod(4, p)}));
+        EXPECT_EQ(r.t, (Poly{inverse(4, p)}));
     }
     {  // A = B: G = A made monic, S = 0, T = 1/lc(A)
         ExtResult r = gcdext_of({12, 2, 4}, {12, 2, 4}, p);
         EXPECT_EQ(r.g, monic({12, 2, 4}, p));
         EXPECT_EQ(r.dS, -1);
-        EXPECT_EQ(r.t, (Poly{inv_mod(4, p)}));
+        EXPECT_EQ(r.t, (Poly{inverse(4, p)}));
     }
     {  // x^2 - 1 and x - 1: G = x - 1, S = 0, T = 1
         ExtResult r = gcdext_of({100, 0, 1}, {100, 1}, p);

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "ref_dense.h"
+#include "reference.h"
 
-using namespace refdense;
+using namespace polyref;
 using testkit::P62;
 
 namespace {
