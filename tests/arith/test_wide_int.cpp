@@ -7,6 +7,7 @@
 
 #include "sparsemod.h"
 #include "testkit.h"
+#include "wide_words.h"
 
 #if SPARSEMOD_HAVE_GMP
 #include <gmp.h>
@@ -14,11 +15,7 @@
 
 namespace {
 
-using W2 = std::array<UINT64, 2>;
-using W4 = std::array<UINT64, 4>;
-constexpr UINT64 ONES = ~(UINT64)0;
-
-UINT128 u128_of(const W2 &x) { return ((UINT128)x[1] << 64) | x[0]; }
+using namespace widewords;
 
 TEST(Int128, SumsAndDifferencesWrapAtTheTopWord) {
     struct Case {
@@ -165,8 +162,6 @@ TEST(Int256, FusedFormsMayReadTheirOperandsFromTheResult) {
 }
 
 #if SPARSEMOD_HAVE_GMP
-
-W4 random_w4() { return {testkit::random_word(), testkit::random_word(), testkit::random_word(), testkit::random_word()}; }
 
 // Words with long runs of ones and zeros make carries travel far.
 UINT64 carry_heavy_word() {

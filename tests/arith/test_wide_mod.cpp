@@ -12,6 +12,7 @@
 #include "arith/wide.h"
 #include "sparsemod.h"
 #include "testkit.h"
+#include "wide_words.h"
 
 #if SPARSEMOD_HAVE_GMP
 #include <gmp.h>
@@ -19,13 +20,8 @@
 
 namespace {
 
-using W2 = std::array<UINT64, 2>;
-using W4 = std::array<UINT64, 4>;
-constexpr UINT64 ONES = ~(UINT64)0;
+using namespace widewords;
 constexpr UINT64 TOP = (UINT64)1 << 63;
-
-UINT128 u128_of(const W2 &x) { return ((UINT128)x[1] << 64) | x[0]; }
-W2 w2_of(UINT128 x) { return {(UINT64)x, (UINT64)(x >> 64)}; }
 
 bool same_record(const RECIP &a, const RECIP &b) {
     return a.shift == b.shift && a.inv == b.inv && a.dlo == b.dlo && a.dhi == b.dhi;
@@ -315,7 +311,7 @@ W4 random_dividend(UINT128 D, int kind) {
             return {lo[0], lo[1], hi[0], hi[1]};
         }
         case 1: {
-            W4 x = {testkit::random_word(), testkit::random_word(), testkit::random_word(), testkit::random_word()};
+            W4 x = random_w4();
             const int bits = (int)testkit::random_below(257);
             for (int w = 0; w < 4; ++w) {
                 const int keep = bits - 64 * w;
