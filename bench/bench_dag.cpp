@@ -2,35 +2,18 @@
 // terms in 6 variables, with the time per term as a counter.
 //
 // Heap allocations are counted by replacing malloc, calloc and realloc in
-// this program with counting forwarders to glibc's allocator; every run
-// reports allocs_per_call and fails (SkipWithError) if evaluation allocated.
+// this program with counting forwarders to glibc's allocator
+// (tests/support/malloc_counter.h); every run reports allocs_per_call and
+// fails (SkipWithError) if evaluation allocated.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "../tests/support/malloc_counter.h"
 #include "arith/modmul.h"
 #include "host.h"
-
-static volatile long allocation_count = 0;
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void *malloc(size_t n) {
-    allocation_count = allocation_count + 1;
-    return __libc_malloc(n);
-}
-void *calloc(size_t n, size_t m) {
-    allocation_count = allocation_count + 1;
-    return __libc_calloc(n, m);
-}
-void *realloc(void *q, size_t n) {
-    allocation_count = allocation_count + 1;
-    return __libc_realloc(q, n);
-}
-}
 
 namespace {
 
@@ -95,6 +78,10 @@ struct Fixture {
 };
 
 void run(benchmark::State &state, Fixture &fx) {
+    if (!SPARSEMOD_COUNT_ALLOCATIONS) {
+        state.SkipWithError("allocation counting is off under the address sanitizer");
+        return;
+    }
     std::vector<UINT64> out(kPolys);
     long before = allocation_count;
     for (auto _ : state) {

@@ -8,39 +8,8 @@
 #include <cstdlib>
 
 #include "host.h"
+#include "malloc_counter.h"
 #include "testkit.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SPARSEMOD_COUNT_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SPARSEMOD_COUNT_ALLOCATIONS 0
-#endif
-#endif
-#ifndef SPARSEMOD_COUNT_ALLOCATIONS
-#define SPARSEMOD_COUNT_ALLOCATIONS 1
-#endif
-
-#if SPARSEMOD_COUNT_ALLOCATIONS
-static volatile long allocation_count = 0;
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void *malloc(size_t n) {
-    allocation_count = allocation_count + 1;
-    return __libc_malloc(n);
-}
-void *calloc(size_t n, size_t m) {
-    allocation_count = allocation_count + 1;
-    return __libc_calloc(n, m);
-}
-void *realloc(void *q, size_t n) {
-    allocation_count = allocation_count + 1;
-    return __libc_realloc(q, n);
-}
-}
-#endif
 
 namespace {
 
