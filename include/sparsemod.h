@@ -230,7 +230,7 @@ SPARSEMOD_API void polgcdext64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 *G,
                                 int *dG, int *dS, int *dT, UINT64 *W, UINT64 p);
 /* dF >= 1: R (dF words) = A^n mod F; A reduced mod F in place when dA >= dF; W: 2dF-1 words; returns deg R. */
 SPARSEMOD_API int polpowmod64s(UINT64 *A, long long n, const UINT64 *F, int dA, int dF, UINT64 *R, UINT64 *W, UINT64 p);
-/* F monic of degree d >= 1, a product of distinct linear factors x - r, r != 0: roots[0..d-1]; F clobbered; W: 3d-1 words. */
+/* F monic of degree d >= 1, a product of distinct linear factors x - r, r != 0: roots[0..d-1]; F clobbered; W: 3d-1 words; fatal when F cannot split. */
 SPARSEMOD_API void polsplit64s(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p);
 /* F of degree d >= 0: all distinct roots in the field into roots[], 0 first; F clobbered; W: 3d-1 words; returns their count. */
 SPARSEMOD_API int polroots64s(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p);
@@ -271,7 +271,7 @@ SPARSEMOD_API UINT64 modINT(UINT64 a, UINT64 p, RECIP P);
 
 /* L, X LISTs; a: one residue per variable of X; out: one residue per element of L; fatal on malformed input. */
 SPARSEMOD_API void evalLIST64s(DAG L, DAG X, const UINT64 *a, UINT64 *out, UINT64 p);
-/* f a POLY, X a SEQ, a[i] the value of element i of X (a[0] for a missing variable). */
+/* f a POLY of at most 63 variables, X a SEQ, a[i] the value of element i of X (a[0] for a missing variable). */
 SPARSEMOD_API UINT64 evalPOLY64s(DAG f, DAG X, const UINT64 *a, UINT64 p, RECIP P);
 /* f a SUM of integers, variables and PRODs; X, a as for evalPOLY64s. */
 SPARSEMOD_API UINT64 evalSUM64s2(DAG f, DAG X, const UINT64 *a, UINT64 p, RECIP P);
