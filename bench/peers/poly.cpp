@@ -3,14 +3,10 @@
 // Prints one row per operation: the time per call of each library and the
 // ratio ours / best peer. Rows with NTL use a prime below 2^NTL_SP_NBITS
 // (for every library in the row); rows with FLINT alone use p = 2^63 - 25.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
-#include <vector>
 
 #include <flint/flint.h>
 #include <flint/nmod_poly.h>
@@ -19,79 +15,21 @@
 #include <NTL/lzz_pX.h>
 #include <NTL/version.h>
 
+#include "harness.h"
 #include "sparsemod.h"
 
 namespace {
 
-typedef std::vector<UINT64> Vec;
+using namespace peers;
 
 std::mt19937_64 gen(20261220);
 
-Vec random_vec(int n, UINT64 p) {
-    Vec v(n);
-    for (auto &w : v) w = gen() % p;
-    return v;
-}
-
-// Nanoseconds per call of each function, measured in alternation so that a
-// change in the machine's speed during the run touches every library alike:
-// batches of about 2 ms, the best of 25 rounds.
-std::vector<double> time_ns(const std::vector<std::function<void()>> &fns) {
-    using clk = std::chrono::steady_clock;
-    std::vector<long> iters(fns.size(), 1);
-    for (size_t f = 0; f < fns.size(); f++) {
-        for (;;) {
-            auto t0 = clk::now();
-            for (long i = 0; i < iters[f]; i++) fns[f]();
-            if (std::chrono::duration<double, std::nano>(clk::now() - t0).count() > 2e6) break;
-            iters[f] *= 2;
-        }
-    }
-    std::vector<double> best(fns.size(), 1e300);
-    for (int rep = 0; rep < 25; rep++) {
-        for (size_t f = 0; f < fns.size(); f++) {
-            auto t0 = clk::now();
-            for (long i = 0; i < iters[f]; i++) fns[f]();
-            double el = std::chrono::duration<double, std::nano>(clk::now() - t0).count();
-            best[f] = std::min(best[f], el / iters[f]);
-        }
-    }
-    return best;
-}
-
-volatile UINT64 sink;
-
-struct Row {
-    std::string name;
-    double ours, flint, ntl;  // ntl < 0: not in this row
-    double target;            // < 0: reported only
-};
-std::vector<Row> rows;
-
-void to_flint(nmod_poly_t f, const Vec &v) {
-    for (size_t i = 0; i < v.size(); i++) nmod_poly_set_coeff_ui(f, i, v[i]);
-}
-void to_ntl(NTL::zz_pX &f, const Vec &v) {
-    f.SetLength(v.size());
-    for (size_t i = 0; i < v.size(); i++) f[i] = NTL::to_zz_p((long)v[i]);
-    f.normalize();
-}
-
-// Runs ours, FLINT's and (when present) NTL's form of one operation in
-// alternation and records the row.
-void record(const std::string &name, const std::function<void()> &ours, const std::function<void()> &flint,
-            const std::function<void()> *ntl, double target) {
-    std::vector<std::function<void()>> fns = {ours, flint};
-    if (ntl) fns.push_back(*ntl);
-    std::vector<double> t = time_ns(fns);
-    rows.push_back({name, t[0], t[1], ntl ? t[2] : -1.0, target});
-}
+// Batches of about 2 ms, the best of 25 rounds.
+Table table{{25, 2.0}, {}};
 
 // A product (or square when square is set) of two polynomials of degree n.
 void product_row(const char *what, int n, UINT64 p, bool with_ntl, bool square, double target) {
-    Vec A = random_vec(n + 1, p), B = random_vec(n + 1, p);
-    A[n] = A[n] ? A[n] : 1;
-    B[n] = B[n] ? B[n] : 1;
+    Vec A = random_poly(gen, n, p), B = random_poly(gen, n, p);
     if (square) B = A;
     Vec C(2 * n + 1);
     nmod_poly_t fa, fb, fc;
@@ -105,7 +43,7 @@ void product_row(const char *what, int n, UINT64 p, bool with_ntl, bool square, 
         to_ntl(na, A);
         to_ntl(nb, B);
     }
-    std::function<void()> ours, flint, ntl;
+    Fn ours, flint, ntl;
     if (square) {
         ours = [&] { sink = polsqr64s(A.data(), C.data(), n, p); };
         // FLINT 2.9 has no separate square: the square row times nmod_poly_mul(A, A).
@@ -116,8 +54,8 @@ void product_row(const char *what, int n, UINT64 p, bool with_ntl, bool square, 
         flint = [&] { nmod_poly_mul(fc, fa, fb); sink = fc->length; };
         ntl = [&] { NTL::mul(nc, na, nb); sink = deg(nc); };
     }
-    record(std::string(what) + " " + std::to_string(n) + (with_ntl ? "" : " p63"), ours, flint,
-           with_ntl ? &ntl : nullptr, target);
+    table.record(std::string(what) + " " + std::to_string(n) + (with_ntl ? "" : " p63"), target, ours, flint,
+                 with_ntl ? &ntl : nullptr);
     for (int i = 0; i <= 2 * n; i++)
         if (nmod_poly_get_coeff_ui(fc, i) != C[i]) { printf("MISMATCH flint %s %d\n", what, n); break; }
     if (with_ntl)
@@ -130,9 +68,7 @@ void product_row(const char *what, int n, UINT64 p, bool with_ntl, bool square, 
 
 // Division of a polynomial of degree 2n by one of degree n.
 void division_row(int n, UINT64 p, bool with_ntl, double target) {
-    Vec A = random_vec(2 * n + 1, p), B = random_vec(n + 1, p);
-    A[2 * n] = A[2 * n] ? A[2 * n] : 1;
-    B[n] = B[n] ? B[n] : 1;
+    Vec A = random_poly(gen, 2 * n, p), B = random_poly(gen, n, p);
     Vec W(A.size());
     nmod_poly_t fa, fb, fq, fr;
     nmod_poly_init(fa, p);
@@ -147,14 +83,14 @@ void division_row(int n, UINT64 p, bool with_ntl, double target) {
         to_ntl(nb, B);
     }
     // Our division works in place: each call starts from a fresh copy of A.
-    std::function<void()> ours = [&] {
+    Fn ours = [&] {
         std::memcpy(W.data(), A.data(), A.size() * sizeof(UINT64));
         sink = poldiv64s(W.data(), B.data(), 2 * n, n, p);
     };
-    std::function<void()> flint = [&] { nmod_poly_divrem(fq, fr, fa, fb); sink = fr->length; };
-    std::function<void()> ntl = [&] { NTL::DivRem(nq, nr, na, nb); sink = deg(nr); };
-    record("poldiv64s " + std::to_string(2 * n) + "/" + std::to_string(n) + (with_ntl ? "" : " p63"), ours, flint,
-           with_ntl ? &ntl : nullptr, target);
+    Fn flint = [&] { nmod_poly_divrem(fq, fr, fa, fb); sink = fr->length; };
+    Fn ntl = [&] { NTL::DivRem(nq, nr, na, nb); sink = deg(nr); };
+    table.record("poldiv64s " + std::to_string(2 * n) + "/" + std::to_string(n) + (with_ntl ? "" : " p63"), target,
+                 ours, flint, with_ntl ? &ntl : nullptr);
     for (int i = 0; i <= n; i++)
         if (nmod_poly_get_coeff_ui(fq, i) != W[n + i]) { printf("MISMATCH flint div %d\n", n); break; }
     for (int i = 0; i < n; i++)
@@ -170,8 +106,7 @@ void division_row(int n, UINT64 p, bool with_ntl, double target) {
 
 // Evaluation at one point (a dependent chain of products).
 void eval_row(int n, UINT64 p, bool with_ntl, double target) {
-    Vec A = random_vec(n + 1, p);
-    A[n] = A[n] ? A[n] : 1;
+    Vec A = random_poly(gen, n, p);
     const UINT64 x = gen() % p;
     nmod_poly_t fa;
     nmod_poly_init(fa, p);
@@ -180,11 +115,11 @@ void eval_row(int n, UINT64 p, bool with_ntl, double target) {
     if (with_ntl) to_ntl(na, A);
     NTL::zz_p nx = NTL::to_zz_p((long)(x % (UINT64)NTL::zz_p::modulus())), ny;
     UINT64 mine = 0, theirs = 0;
-    std::function<void()> ours = [&] { sink = mine = poleval64s(A.data(), n, x, p); };
-    std::function<void()> flint = [&] { sink = theirs = nmod_poly_evaluate_nmod(fa, x); };
-    std::function<void()> ntl = [&] { NTL::eval(ny, na, nx); sink = rep(ny); };
-    record("poleval64s " + std::to_string(n) + (with_ntl ? "" : " p63"), ours, flint, with_ntl ? &ntl : nullptr,
-           target);
+    Fn ours = [&] { sink = mine = poleval64s(A.data(), n, x, p); };
+    Fn flint = [&] { sink = theirs = nmod_poly_evaluate_nmod(fa, x); };
+    Fn ntl = [&] { NTL::eval(ny, na, nx); sink = rep(ny); };
+    table.record("poleval64s " + std::to_string(n) + (with_ntl ? "" : " p63"), target, ours, flint,
+                 with_ntl ? &ntl : nullptr);
     if (theirs != mine) printf("MISMATCH flint eval %d\n", n);
     if (with_ntl && (UINT64)rep(ny) != mine) printf("MISMATCH ntl eval %d\n", n);
     nmod_poly_clear(fa);
@@ -221,16 +156,6 @@ int main() {
            (unsigned long long)pn, NTL_SP_NBITS);
     printf("Rows with \"p63\": p = 2^63 - 25, FLINT only. FLINT %s, NTL %s. Times in ns per call.\n", FLINT_VERSION,
            NTL_VERSION);
-    printf("%-22s %12s %12s %12s %8s %8s\n", "row", "ours", "flint", "ntl", "ratio", "target");
-    for (const Row &r : rows) {
-        double best = r.flint;
-        if (r.ntl >= 0) best = std::min(best, r.ntl);
-        char ntl[32], tgt[32];
-        if (r.ntl >= 0) snprintf(ntl, sizeof ntl, "%12.0f", r.ntl); else snprintf(ntl, sizeof ntl, "%12s", "-");
-        if (r.target >= 0) snprintf(tgt, sizeof tgt, "%8.2f", r.target); else snprintf(tgt, sizeof tgt, "%8s", "report");
-        const double ratio = r.ours / best;
-        const char *verdict = r.target < 0 ? "" : ratio <= r.target ? "  met" : "  NOT MET";
-        printf("%-22s %12.0f %12.0f %s %8.2f %s%s\n", r.name.c_str(), r.ours, r.flint, ntl, ratio, tgt, verdict);
-    }
+    table.print(22);
     return 0;
 }
