@@ -37,6 +37,23 @@ inline UINT64 ref_submod(UINT64 a, UINT64 b, UINT64 p) {
     return (UINT64)(((unsigned __int128)a + p - b) % p);
 }
 
+// The signed extended Euclidean algorithm that defines modinv64s, tracking
+// the coefficient of a only: the reference for the library's inverse.
+inline UINT64 reference_inverse(long long a, long long m) {
+    if (m == 0) return a == 1 ? 1 : 0;
+    long long x = a, c = m, f = 1, e = 0;
+    for (;;) {
+        long long q = x / c, g = x - q * c, h = f - q * e;
+        f = e;
+        x = c;
+        if (g == 0) break;
+        c = g;
+        e = h;
+    }
+    if (c != 1) return 0;
+    return (UINT64)(e < 0 ? e + m : e);
+}
+
 // A fixed-seed 64-bit generator for reproducible random cases.
 inline std::mt19937_64 &rng() {
     static std::mt19937_64 gen(0x5eed5eedULL);
