@@ -13,7 +13,7 @@ namespace {
 
 constexpr UINT64 GUARD = 0xfeedfacefeedfaceULL;
 
-const UINT64 kPrimes[] = {P63, testkit::P62, (1ULL << 59) - 55, 4294967291ULL, 101, 3, 2};
+using polyref::kPrimes;
 
 TEST(PolyDiv, SmallCases) {
     // (x^2 - 1) / (x - 1) mod 101.

@@ -13,8 +13,7 @@ namespace {
 
 constexpr UINT64 GUARD = 0x0123456789abcdefULL;
 
-// Primes where the accumulator's bounds are tight (2^63-25), loose, or tiny.
-const UINT64 kPrimes[] = {P63, testkit::P62, (1ULL << 59) - 55, 4294967291ULL, 101, 3, 2};
+using polyref::kPrimes;
 
 TEST(PolyMul, SmallCases) {
     UINT64 A[] = {1, 1}, B[] = {100, 1}, C[4] = {GUARD, GUARD, GUARD, GUARD};

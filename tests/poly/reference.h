@@ -11,6 +11,10 @@
 
 namespace polyref {
 
+// Primes for randomized checks: where the delayed-reduction bounds are tight
+// (2^63 - 25), loose, or tiny.
+const UINT64 kPrimes[] = {testkit::P63, testkit::P62, (1ULL << 59) - 55, 4294967291ULL, 101, 3, 2};
+
 using Poly = std::vector<UINT64>;
 
 // Degree of the stripped polynomial held in the first n words of v.
