@@ -1,0 +1,69 @@
+// The stand-in host's parsers on arbitrary bytes: every text either parses
+// into a node of the documented shape or throws host::ParseError; any other
+// exception, crash or sanitizer report is a finding.
+#include <string>
+#include <vector>
+
+#include "fuzz_common.h"
+#include "host.h"
+
+namespace {
+
+// The operand word w is an immediate or addresses a node of one of the ids.
+bool is_one_of(UINT64 w, std::initializer_list<int> ids) {
+    if (w & 1) return true;
+    const int id = ID((DAG)(uintptr_t)w);
+    for (int i : ids)
+        if (id == i) return true;
+    return false;
+}
+
+// A SUM from parse_sum: (term, coefficient) pairs; a term is an integer, a
+// NAME or a PROD of (NAME, immediate exponent) pairs.
+void check_sum(DAG f) {
+    FUZZ_CHECK(ID(f) == SUM && LENGTH(f) % 2 == 1);
+    for (unsigned k = 1; k + 1 < LENGTH(f); k += 2) {
+        FUZZ_CHECK(is_one_of(f[k], {NEGINT, POSINT, NAME, PROD}));
+        FUZZ_CHECK(is_one_of(f[k + 1], {NEGINT, POSINT}));
+        if ((f[k] & 1) == 0 && ID((DAG)(uintptr_t)f[k]) == PROD) {
+            DAG g = (DAG)(uintptr_t)f[k];
+            FUZZ_CHECK(LENGTH(g) % 2 == 1);
+            for (unsigned j = 1; j + 1 < LENGTH(g); j += 2)
+                FUZZ_CHECK((g[j] & 1) == 0 && ID((DAG)(uintptr_t)g[j]) == NAME && (g[j + 1] & 1) == 1);
+        }
+    }
+}
+
+// A POLY from parse_poly over n variables: word 1 a SEQ of n NAMEs, then
+// (monomial, integer coefficient) pairs.
+void check_poly(DAG f, size_t n) {
+    FUZZ_CHECK(ID(f) == POLY && LENGTH(f) % 2 == 0);
+    DAG v = (DAG)(uintptr_t)f[1];
+    FUZZ_CHECK(ID(v) == SEQ && LENGTH(v) == n + 1);
+    for (unsigned k = 3; k < LENGTH(f); k += 2) FUZZ_CHECK(is_one_of(f[k], {NEGINT, POSINT}));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0) return 0;
+    // Byte 0: which parser, and for parse_poly how many variables (from the
+    // names x, y, z, w, then v4, v5, ... up to 63 of them).
+    const unsigned mode = data[0];
+    const std::string text((const char *)data + 1, size - 1);
+    host::Heap h;
+    try {
+        if (mode & 1) {
+            check_sum(h.parse_sum(text));
+        } else {
+            size_t n = (mode >> 1) % 64;
+            std::vector<std::string> vars;
+            static const char *first[] = {"x", "y", "z", "w"};
+            for (size_t i = 0; i < n; ++i) vars.push_back(i < 4 ? first[i] : "v" + std::to_string(i));
+            check_poly(h.parse_poly(text, vars), n);
+        }
+    } catch (const host::ParseError &e) {
+        FUZZ_CHECK(e.position() <= text.size());
+    }
+    return 0;
+}
