@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The leak checker's switch, present only in sanitizer builds (a weak
+// reference is null elsewhere).
+extern "C" void __lsan_disable(void) __attribute__((weak));
+
 namespace testkit {
 
 static std::string read_all(int fd) {
@@ -26,6 +30,11 @@ ChildResult run_in_child(const std::function<void()> &fn) {
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
         close(fds[1]);
+        // A fatal path ends the process without releasing its scratch, by
+        // design; the leak check at exit would report that and change the
+        // status. The child's allocations are therefore not leak-checked
+        // (a child that returns leaves by _exit, which skips the check).
+        if (__lsan_disable) __lsan_disable();
         fn();
         fflush(stdout);
         _exit(0);
