@@ -119,6 +119,18 @@ inline Poly gcd(Poly a, Poly b, UINT64 p) {
     return monic(a, p);
 }
 
+// a^n mod a trimmed non-zero f, by square and multiply on the schoolbook
+// product and long division above (n = 0: {1}, reduced modulo f).
+inline Poly powmod(Poly a, UINT64 n, const Poly &f, UINT64 p) {
+    Poly r = rem({1}, f, p);
+    a = rem(a, f, p);
+    for (; n; n >>= 1) {
+        if (n & 1) r = rem(mul(r, a, p), f, p);
+        a = rem(mul(a, a, p), f, p);
+    }
+    return r;
+}
+
 inline UINT64 eval(const Poly &a, UINT64 x, UINT64 p) {
     UINT64 r = 0;
     for (size_t i = a.size(); i-- > 0;) r = testkit::ref_addmod(testkit::ref_mulmod(r, x, p), a[i], p);
