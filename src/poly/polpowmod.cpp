@@ -18,7 +18,8 @@ int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, 
     if (dR + 1 < dF) {
         W[0] = mulrec_shifted(R[0], a0s, P) >> s;
         for (int i = 1; i <= dR; ++i) {
-            // A[0]*R[i] + A[1]*R[i-1], shifted, is below 2dp < d*2^64.
+            // The 128-bit sum A[0]*R[i] + A[1]*R[i-1], shifted, is below
+            // 2pd < d*2^64: it does not wrap and its high word is below d.
             u128 t = (u128)R[i] * a0s + (u128)R[i - 1] * a1s;
             W[i] = rem_2by1(hi64(t), lo64(t), d, P.inv) >> s;
         }

@@ -5,6 +5,9 @@
 #ifndef SPARSEMOD_TESTS_POLY_REFERENCE_H
 #define SPARSEMOD_TESTS_POLY_REFERENCE_H
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <vector>
 
 #include "testkit.h"
@@ -173,6 +176,21 @@ struct Guarded {
         for (size_t i = 0; i < a.size(); ++i) w[i] = a[i];
     }
 };
+
+// One row of a table-driven test: a named group of checks.
+struct NamedCheck {
+    const char *name;
+    std::function<void()> check;
+};
+
+// Runs every row, each failure traced to its row's name.
+template <size_t N>
+void run_checks(const NamedCheck (&rows)[N]) {
+    for (const NamedCheck &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.check();
+    }
+}
 
 }  // namespace polyref
 
