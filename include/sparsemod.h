@@ -280,6 +280,21 @@ SPARSEMOD_API UINT64 evalPROD64s(DAG f, DAG X, const UINT64 *a, UINT64 p, RECIP 
 /* f a NAME/ALTNAME found in X: its value a[i]; fatal otherwise. */
 SPARSEMOD_API UINT64 evalNAME64s(DAG f, DAG X, const UINT64 *a, UINT64 p);
 
+/* Recursive evaluation with power tables: results are residues, or negative
+ * codes passed up unchanged (-1 node not handled, "idfail=%d\n", or a PROD
+ * exponent no immediate; -2 "division by zero"; -4 variable not in X; -7 POLY
+ * variables bad or not in X; -8 POLY coefficient no integer). X, alpha, D are
+ * LISTs of variables, immediate values (reduced mod p) and immediate degree
+ * bounds d_i >= 0; powers beyond a bound are computed, never read past a table. */
+/* Expression word f at the point; -2..-8, -10 for a bad X/alpha/D, -11 for more than 63 variables. */
+SPARSEMOD_API long long eval64s(UINT64 f, DAG X, DAG alpha, DAG D, UINT64 p);
+/* L a LIST of M LISTs of K expressions each: expression i of list j into out[(j-1)*K + i-1] (row-major at stride K); 1, or a negative code (-11: more than 63 variables). */
+SPARSEMOD_API long long evallists64s(DAG L, DAG X, DAG alpha, DAG D, UINT64 *out, UINT64 p);
+/* X the variables' SEQ, T[i] the powers of variable i (element i of X) covering every exponent f uses, alpha passed on: f at the point, or a code. */
+SPARSEMOD_API long long evalrec(UINT64 f, DAG X, const UINT64 *alpha, const UINT64 *const *T, UINT64 p, RECIP P);
+/* f a POLY, X, alpha, T as for evalrec (a variable's table from its last occurrence in X): f at the point, or a code. */
+SPARSEMOD_API long long evalpoly64s(DAG f, DAG X, const UINT64 *alpha, const UINT64 *const *T, UINT64 p);
+
 #ifdef __cplusplus
 }
 #endif
