@@ -1,6 +1,7 @@
-// The stand-in host's parsers on arbitrary bytes: every text either parses
-// into a node of the documented shape or throws host::ParseError; any other
-// exception, crash or sanitizer report is a finding.
+// The stand-in host's parsers (parse_sum, parse_poly, parse_expr) on arbitrary
+// bytes: every text either parses into a node of the documented shape or
+// throws host::ParseError; any other exception, crash or sanitizer report is
+// a finding.
 #include <string>
 #include <vector>
 
@@ -53,10 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text((const char *)data + 1, size - 1);
     host::Heap h;
     try {
-        if (mode & 1) {
+        if (mode % 4 == 1) {
             check_sum(h.parse_sum(text));
+        } else if (mode % 4 == 3) {
+            // A nested expression: evaluated at an empty point it is a residue
+            // or a code (-4 for its first variable), never a crash.
+            const UINT64 f = h.parse_expr(text).bits;
+            DAG none = h.list({});
+            const long long r = eval64s(f, none, none, none, 101);
+            FUZZ_CHECK((r >= 0 && r < 101) || r == -1 || r == -2 || r == -4 || r == -7);
         } else {
-            size_t n = (mode >> 1) % 64;
+            size_t n = (mode >> 2) % 64;
             std::vector<std::string> vars;
             static const char *first[] = {"x", "y", "z", "w"};
             for (size_t i = 0; i < n; ++i) vars.push_back(i < 4 ? first[i] : "v" + std::to_string(i));
