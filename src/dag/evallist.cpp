@@ -7,10 +7,11 @@
 namespace sparsemod {
 
 // L must be a LIST node whose word 1 addresses its SEQ. A LIST without a
-// word 1, or with an immediate there, is reported like any non-list, since
-// its SEQ cannot be read.
+// word 1, or with an immediate or a node of another type there, is reported
+// like any non-list: its elements cannot be read (the words of a big
+// integer, say, are no operand words).
 static DAG list_seq(DAG L, const char *not_a_list) {
-    if (dag_id(L) != LIST || node_length(L) < 2 || is_immediate(L[1])) fatal(not_a_list);
+    if (dag_id(L) != LIST || node_length(L) < 2 || word_id(L[1]) != SEQ) fatal(not_a_list);
     return word_node(L[1]);
 }
 

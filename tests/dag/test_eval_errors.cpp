@@ -55,6 +55,11 @@ TEST_F(EvalErrors, ListArgumentsAreCheckedLBeforeX) {
     DAG imm = as_dag(host::imm(3));
     DAG short_list = h.node(LIST, {});
     DAG imm_seq = h.node(LIST, {5});
+    // A LIST whose word 1 addresses a node other than a SEQ: the limb words
+    // of a big integer are no elements (the count word 2 once read as an
+    // address).
+    DAG big_seq = h.node(LIST, {h.bigint(false, {0x1000, 0x2000})});
+    DAG prod_seq = h.node(LIST, {h.prod({{x, 2}})});
     struct Case {
         DAG L, X;
         const char *line;
@@ -70,6 +75,9 @@ TEST_F(EvalErrors, ListArgumentsAreCheckedLBeforeX) {
         {imm_seq, X, "L must be a list\n"},       // a LIST whose SEQ word is an immediate
         {L, short_list, "X must be a list\n"},
         {L, imm_seq, "X must be a list\n"},
+        {big_seq, X, "L must be a list\n"},
+        {prod_seq, X, "L must be a list\n"},
+        {L, big_seq, "X must be a list\n"},
         {h.var("x"), h.var("y"), "L must be a list\n"},
     };
     for (const Case &c : cases) {
