@@ -114,13 +114,15 @@ long long evallists64s(DAG L, DAG X, DAG alpha, DAG D, UINT64 *out, UINT64 p) {
         }
         pt.bound[i] = immediate_value(ds[i]);
     }
+    // L and its inner lists must hold SEQs: the words of a node of another
+    // type (a big integer's limbs) are no elements to read or evaluate.
     const DAG ls = readable_seq(L);
-    if (ls == nullptr) return -7;
+    if (ls == nullptr || node_id(ls) != SEQ) return -7;
     const unsigned rows = node_length(ls);
     unsigned inner_len = 0;  // LENGTH of every inner SEQ
     for (unsigned j = 1; j < rows; ++j) {
         const DAG inner = is_immediate(ls[j]) ? nullptr : readable_seq(word_node(ls[j]));
-        if (inner == nullptr) {
+        if (inner == nullptr || node_id(inner) != SEQ) {
             puts("list expected");
             return -9;
         }
