@@ -471,7 +471,7 @@ size_t output_words(DAG L) {
     auto seq = [](UINT64 w) -> DAG {
         if (w & 1) return nullptr;
         DAG f = (DAG)(uintptr_t)w;
-        if (ID(f) != LIST || LENGTH(f) < 2 || (f[1] & 1)) return nullptr;
+        if (ID(f) != LIST || LENGTH(f) < 2 || (f[1] & 1) || ID((DAG)(uintptr_t)f[1]) != SEQ) return nullptr;
         return (DAG)(uintptr_t)f[1];
     };
     DAG ls = seq((UINT64)(uintptr_t)L);
