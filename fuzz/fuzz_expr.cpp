@@ -5,9 +5,15 @@
 // bounds, but operands of the wrong kinds, immediates where nodes are
 // expected, foreign node types, malformed lists) go to the two entry points
 // that answer with codes: they must return a residue or one of their codes,
-// and never crash, read outside a node or write outside the output.
+// and never crash, read outside a node or write outside the output. Now and
+// then the same trees go to the entry points whose answer to bad input is a
+// fatal exit (evalLIST64s, the sums in one variable), with the process's
+// exit caught: exit status 1 is an answer, a crash or a sanitizer report is
+// not.
+#include <dlfcn.h>
 #include <gmp.h>
-#include <unistd.h>
+#include <sanitizer/lsan_interface.h>
+#include <setjmp.h>
 
 #include <memory>
 #include <string>
@@ -524,7 +530,96 @@ void check_confused(FuzzedDataProvider &in) {
     FUZZ_CHECK(out.intact());
 }
 
+// The words of the SEQ of a LIST as the fatal-style entry points read it
+// (they reject a LIST without one before reading anything else).
+DAG list_seq(DAG L) {
+    if (((UINT64)(uintptr_t)L & 1) || ID(L) != LIST || LENGTH(L) < 2 || (L[1] & 1)) return nullptr;
+    DAG s = (DAG)(uintptr_t)L[1];
+    return ID(s) == SEQ ? s : nullptr;
+}
+size_t elements(DAG L) {
+    DAG s = list_seq(L);
+    return s && LENGTH(s) > 1 ? LENGTH(s) - 1 : 0;
+}
+
+// Exactly sized heap arrays (the sanitizer guards their ends).
+template <class T>
+std::unique_ptr<T[]> exact(size_t n) {
+    return std::unique_ptr<T[]>(new T[n ? n : 1]());
+}
+
+// While a fatal-style entry point runs, exit() comes back here with its
+// status instead of ending the process (see exit below). The library's
+// frames hold nothing to destroy; what a fatal path leaves allocated is not
+// released by design, so the leak check is off for that call.
+jmp_buf exit_point;
+bool catching = false;
+int exit_status = 0;
+void check_fatal_style(FuzzedDataProvider &in) {
+    const UINT64 p = fuzz::prime(in);
+    Confused c(in);
+    c.grow(in.ConsumeIntegralInRange<int>(0, 16));
+    const int n = in.ConsumeIntegralInRange<int>(0, 4);
+    std::vector<UINT64> xs, as;
+    for (int i = 0; i < n; ++i) {
+        xs.push_back(in.ConsumeBool() ? c.leaves[in.ConsumeIntegralInRange<int>(0, kNames - 1)] : c.operand());
+        as.push_back(in.ConsumeIntegral<uint8_t>() < 230 ? host::imm((long long)(fuzz::word(in) % p % (1ULL << 62))) : c.operand());
+    }
+    DAG X = in.ConsumeIntegral<uint8_t>() < 230 ? c.list_of(xs) : c.any();
+    DAG A = in.ConsumeIntegral<uint8_t>() < 230 ? c.list_of(as) : c.any();
+    std::vector<UINT64> es;
+    for (int i = in.ConsumeIntegralInRange<int>(0, 4); i > 0; --i) es.push_back((UINT64)(uintptr_t)c.any());
+    DAG L = in.ConsumeIntegral<uint8_t>() < 230 ? c.list_of(es) : c.any();
+    // A SUM of pairs from the pool, or anything.
+    std::vector<UINT64> pairs;
+    for (int i = in.ConsumeIntegralInRange<int>(0, 4); i > 0; --i) {
+        pairs.push_back(in.ConsumeBool() ? c.leaves[in.ConsumeIntegralInRange<int>(0, kNames - 1)] : (UINT64)(uintptr_t)c.any());
+        pairs.push_back(in.ConsumeIntegral<uint8_t>() < 200 ? host::imm(in.ConsumeIntegralInRange<int>(-9, 9)) : c.operand());
+    }
+    const DAG f = in.ConsumeIntegral<uint8_t>() < 230 ? c.h.node(host::header(SUM, (unsigned)(1 + pairs.size())), pairs) : c.any();
+    const DAG x = in.ConsumeIntegral<uint8_t>() < 240 ? (DAG)(uintptr_t)c.leaves[in.ConsumeIntegralInRange<int>(0, kNames - 1)] : c.any();
+    const int d = in.ConsumeIntegralInRange<int>(0, 6);
+    const int which = in.ConsumeIntegralInRange<int>(0, 3);
+    // The values below p as evalLIST64s wants them (now and then not), one
+    // per variable of X.
+    const size_t nv = elements(X);
+    auto a = exact<UINT64>(nv);
+    for (size_t i = 0; i < nv; ++i) a[i] = fuzz::word(in) % (in.ConsumeIntegral<uint8_t>() < 250 ? p : ~0ULL);
+    // One entry of A and M per (term, coefficient) pair, a trailing term too.
+    const size_t terms = ((UINT64)(uintptr_t)f & 1) ? 0 : LENGTH(f) / 2;
+    auto C = exact<int>((size_t)d + 1);
+    auto F = exact<UINT64>((size_t)d + 1);
+    auto Aw = exact<UINT64>(terms), M = exact<UINT64>(terms), out = exact<UINT64>(elements(L));
+
+    __lsan_disable();
+    catching = true;
+    if (setjmp(exit_point) == 0) {
+        switch (which) {
+            case 0: evalLIST64s(L, X, a.get(), out.get(), p); break;
+            case 1: evalSUM64s(f, X, A, x, d, F.get(), p); break;
+            case 2: getSUMsupport64s(f, X, A, x, d, C.get(), Aw.get(), M.get(), p); break;
+            default: gettermsSUM64s(f, C.get(), d, x); break;
+        }
+        exit_status = 0;
+    }
+    catching = false;
+    __lsan_enable();
+    FUZZ_CHECK(exit_status == 0 || exit_status == 1);
+}
+
 }  // namespace
+
+// The process's exit: while a fatal-style call runs, back to its caller
+// (see catching); otherwise the C library's own.
+extern "C" void exit(int status) noexcept {
+    if (catching) {
+        exit_status = status;
+        longjmp(exit_point, 1);
+    }
+    static void (*real)(int) = (void (*)(int))dlsym(RTLD_NEXT, "exit");
+    real(status);
+    __builtin_unreachable();
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The library's lines go to standard output; keep them out of the log.
@@ -535,9 +630,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     while (in.remaining_bytes() > 0) {
-        switch (in.ConsumeIntegralInRange<int>(0, 2)) {
-            case 0: check_well_formed(in, true); break;
-            case 1: check_well_formed(in, false); break;
+        switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+            case 0:
+            case 1: check_well_formed(in, true); break;
+            case 2:
+            case 3: check_well_formed(in, false); break;
+            case 7: check_fatal_style(in); break;
             default: check_confused(in); break;
         }
     }
