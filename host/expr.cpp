@@ -28,6 +28,11 @@ struct ExprTerm {
     std::vector<Factor> factors;  // in text order
 };
 
+// Parentheses nested deeper than this are rejected: the parser (and the
+// recursive evaluation of what it builds) recurses once per level, and
+// thousands of levels would overflow the stack.
+constexpr int kMaxNesting = 256;
+
 class ExprParser : detail::Lexer {
 public:
     ExprParser(Heap &h, const std::string &text) : Lexer(text), h_(h) {}
@@ -138,8 +143,11 @@ private:
             return v;
         }
         if (c == '(') {
+            if (nesting_ == kMaxNesting) fail("parentheses nested deeper than " + std::to_string(kMaxNesting));
             ++i_;
+            ++nesting_;
             v = expr();
+            --nesting_;
             skip();
             if (peek() != ')') {
                 if (i_ == s_.size()) fail("unexpected end of the text, expected ')'");
@@ -190,6 +198,7 @@ private:
     }
 
     Heap &h_;
+    int nesting_ = 0;  // open parentheses around the current position
 };
 
 }  // namespace

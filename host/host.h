@@ -69,7 +69,8 @@
 // text the integer word. '[' poly ']' is a POLY: the bracketed text as
 // parse_poly reads it, over its names in order of first appearance. Errors
 // throw the same host::ParseError, positions counted from the start of the
-// whole text (also inside brackets).
+// whole text (also inside brackets). Parentheses nested more than 256 deep
+// are an error too ("parentheses nested deeper than 256").
 #ifndef SPARSEMOD_HOST_H
 #define SPARSEMOD_HOST_H
 
