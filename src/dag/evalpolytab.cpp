@@ -223,9 +223,15 @@ long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const R
     UINT64 pair[kPairVars / 2][kDigit * kDigit];
     for (int j = 0; j < nv / 2; ++j) {
         const UINT64 *ta = row[2 * j], *tb = row[2 * j + 1];
-        for (UINT64 ea = 0; ea <= top[2 * j]; ++ea)
-            for (UINT64 eb = 0; eb <= top[2 * j + 1]; ++eb)
-                pair[j][ea * kDigit + eb] = ea == 0 ? tb[eb] : eb == 0 ? ta[ea] : mulrec(ta[ea], tb[eb], P);
+        const UINT64 ha = top[2 * j], hb = top[2 * j + 1];
+        for (UINT64 eb = 0; eb <= hb; ++eb) pair[j][eb] = tb[eb];
+        for (UINT64 ea = 1; ea <= ha; ++ea) {
+            // Row ea: ta[ea] times row tb, ta[ea] shifted once for the row.
+            UINT64 *out = pair[j] + ea * kDigit;
+            const UINT64 as = ta[ea] << P.shift;
+            out[0] = ta[ea];
+            for (UINT64 eb = 1; eb <= hb; ++eb) out[eb] = mulrec_shifted(tb[eb], as, P) >> P.shift;
+        }
     }
     return sum_terms_paired_any(nv, term, terms, pair, row[nv - 1], p, P);
 }
