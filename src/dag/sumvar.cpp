@@ -10,19 +10,9 @@ namespace sparsemod {
 
 namespace {
 
-// Running degrees in x are kept at or above this floor: every exponent is
-// at least -2^62, so one more step never leaves the signed word, and any
-// degree this low is rejected as negative anyway.
-constexpr long long kDegreeFloor = -(1LL << 62);
-
-// x's exponent e added to the running degree k of a PROD term. A PROD that
-// names x more than once has the sum of those exponents as its degree (the
-// monomial x^a x^b is x^(a+b)), in all three functions alike.
-inline long long add_degree(long long k, long long e) {
-    k += e;
-    return k < kDegreeFloor ? kDegreeFloor : k;
-}
-
+// A PROD that names x more than once has the sum of those exponents as its
+// degree (the monomial x^a x^b is x^(a+b)), in all three functions alike;
+// each partial sum must lie in 0 .. d, so it never leaves the signed word.
 [[noreturn]] void fatal_printf(const char *fmt, int v) {
     printf(fmt, v);
     exit(1);
@@ -116,10 +106,17 @@ UINT64 immediate_coefficient(DAG f, unsigned len, UINT64 i, UINT64 p, const RECI
     return reduce_immediate(f[i], p, P);
 }
 
-// Fatal unless 0 <= k <= d: a term of that degree has no entry in C or F.
+// The line for a degree k outside 0 .. d, which has no entry in C or F:
+// true when k is rejected.
+bool degree_rejected(long long k, int d) {
+    if (k > d) return puts("degree too big"), true;
+    if (k < 0) return puts("negative degree"), true;
+    return false;
+}
+
+// Fatal unless 0 <= k <= d.
 void check_degree(long long k, int d) {
-    if (k > d) fatal("degree too big");
-    if (k < 0) fatal("negative degree");
+    if (degree_rejected(k, d)) exit(1);
 }
 
 // A PROD term: its degree in x and its monomial value at the point. Every
@@ -135,8 +132,8 @@ long long prod_term(DAG t, UINT64 x, const Point &pt, PowerCache &pw, int d, UIN
         if (i + 1 >= len || !is_immediate(t[i + 1])) fatal("power too big");
         const long long e = immediate_value(t[i + 1]);
         if (t[i] == x) {
-            k = add_degree(k, e);
-            if (k > d) fatal("degree too big");
+            k += e;
+            check_degree(k, d);
             continue;
         }
         const int j = find_index(pt.X, xn, t[i]);
@@ -174,45 +171,46 @@ int gettermsSUM64s(DAG f, int *C, int d, DAG x) {
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
         const UINT64 t = f[i];
-        long long k = 0;  // the term's degree in x
         if (t == xw) {
             if (d < 1) return -1;
-            k = 1;
-        } else if (!is_immediate(t)) {
+            C[1] += 1;
+            continue;
+        }
+        if (!is_immediate(t)) {
             const DAG g = word_node(t);
             const int id = node_id(g);
             if (id == PROD) {
+                // The term is counted at its factor x, and moved when x
+                // comes again (its degree is then the sum), so a failure
+                // later in the PROD leaves it counted, once.
                 const unsigned plen = node_length(g);
+                long long k = 0;
+                bool found = false;
                 for (UINT64 j = 1; j < plen; j += 2) {
                     if (j + 1 >= plen || !is_immediate(g[j + 1])) {
                         puts("exponent must be immediate");
                         return -2;
                     }
                     if (g[j] == xw) {
-                        k = add_degree(k, immediate_value(g[j + 1]));
-                        if (k > d) {
-                            puts("degree too big");
-                            return -3;
-                        }
+                        const long long nk = k + immediate_value(g[j + 1]);
+                        // Degrees outside 0 .. d have no entry in C.
+                        if (degree_rejected(nk, d)) return -3;
+                        if (found) C[k] -= 1;
+                        C[nk] += 1;
+                        k = nk;
+                        found = true;
                     }
                     const int bid = word_id(g[j]);
                     if (bid != NAME && bid != ALTNAME) return -4;
                 }
+                if (found) continue;
             } else if (id != NAME && id != ALTNAME) {
                 printf("bad term in SUM: id=%d \n", id);
                 return -1;
             }
         }
-        // Degrees outside 0 .. d have no entry in C.
-        if (k > d) {
-            puts("degree too big");
-            return -3;
-        }
-        if (k < 0) {
-            puts("negative degree");
-            return -3;
-        }
-        C[k] += 1;
+        if (degree_rejected(0, d)) return -3;  // d < 0: no entry at all
+        C[0] += 1;
     }
     return 1;
 }

@@ -133,6 +133,13 @@ TEST_F(SumVar, TermCountCodes) {
         if (c.d >= 0) EXPECT_EQ(C[0], 1) << c.line;  // the 7 before the failing term
         else EXPECT_EQ(C[0], 9);                       // nothing written
     }
+    // A term counted at its factor x stays counted when a later base fails;
+    // x named again moves it.
+    int C[3];
+    EXPECT_EQ(gettermsSUM64s(h.sum({{h.prod({{x, 2}, {h.parse_sum("y + 1"), 1}}), 1}}), C, 2, x), -4);
+    EXPECT_EQ(std::vector<int>(C, C + 3), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(gettermsSUM64s(h.sum({{h.prod({{x, 2}, {y, 1}, {x, -1}}), 1}}), C, 2, x), 1);
+    EXPECT_EQ(std::vector<int>(C, C + 3), (std::vector<int>{0, 1, 0}));
     auto r = testkit::run_in_child([&] {
         int C[3];
         gettermsSUM64s(h.list({}), C, 2, x);
