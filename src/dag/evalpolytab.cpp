@@ -61,8 +61,9 @@ long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, c
 }
 
 // A sum of products of two residues, each below p^2 < 2^126 (p < 2^63),
-// kept as carries 2^128 + sum: exact for up to 2^66 products, reduced once
-// at the end.
+// kept as carries 2^128 + sum in three words and reduced once at the end.
+// n products sum to below n 2^126, so the carries stay below n / 4: exact
+// for any n below 2^66.
 struct WideSum {
     u128 sum = 0;
     UINT64 carries = 0;
@@ -100,7 +101,8 @@ inline u128 paired_term(UINT64 w, UINT64 c, const UINT64 (*pair)[kDigit * kDigit
 
 // The terms of a POLY in NV variables four at a time (four independent
 // product chains) from the pair tables, summed without reduction (WideSum:
-// every product below p^2, the whole sum below 2^66 p^2) and reduced once.
+// every product below p^2 < 2^126; a POLY has fewer than 2^31 terms, so the
+// whole sum is below 2^157 and its three words never wrap) and reduced once.
 // The residue is the same as the sum of the terms reduced one by one.
 template <int NV>
 long long sum_terms_paired(const UINT64 *term, size_t terms, const UINT64 (*pair)[kDigit * kDigit],
