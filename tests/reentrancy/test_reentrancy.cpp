@@ -47,9 +47,15 @@ const UINT64 kPrimes[] = {testkit::P63, testkit::P62, 4294967291ULL, 101};
 // Host nodes built once and only read by the threads.
 struct Nodes {
     host::Heap h;
-    DAG X, L, big, poly;
+    DAG X, L, big, poly, x, YZ, flat, nested, matrix;
     Nodes() {
         X = h.vars({"x", "y", "z"});
+        x = h.var("x");
+        YZ = h.vars({"y", "z"});
+        flat = h.parse_sum("3*x^2*y + 5*x*y^2 + x + 7 - z^-1*x^2 + y");
+        nested = h.node(SEQ, {h.parse_expr("(x+1)^3*(y - [2*x*y^2 + 7])^-2 + 123456789012345678901234567890*z"),
+                              h.parse_expr("((x*y)^5 + z)^-1 - 4")});
+        matrix = h.list({h.list({(DAG)(uintptr_t)nested[1], h.var("y")}), h.list({flat, (DAG)(uintptr_t)nested[2]})});
         big = h.bigint("-123456789012345678901234567890123456789");
         poly = h.parse_poly("3*x^5*y - 7*z^3 + 123456789012345678901234567890*x*y*z + 11", {"x", "y", "z"});
         DAG s = h.parse_sum("3*x^2*y - 5*y^3 + 123456789012345678901234567890 + z - 4");
@@ -229,6 +235,29 @@ Words dag_job(Gen &g, UINT64 p) {
     return out;
 }
 
+// The recursive evaluator and the sums in one variable: the point's lists
+// are built per call in a heap of the call's own, over the shared variables.
+Words nested_job(Gen &g, UINT64 p) {
+    const Nodes &n = nodes();
+    host::Heap h;
+    const UINT64 top = p < (1ULL << 62) ? p : 1ULL << 62;  // values as immediates
+    const long long vx = (long long)g.below(top), vy = 1 + (long long)g.below(top - 1), vz = 1 + (long long)g.below(top - 1);
+    DAG alpha = h.list({vx, vy, vz}), D = h.list({(long long)g.below(8), 3, (long long)g.below(3)});
+    Words out = {(UINT64)eval64s(n.nested[1], n.X, alpha, D, p), (UINT64)eval64s(n.nested[2], n.X, alpha, D, p)};
+    Words M(4);
+    out.push_back((UINT64)evallists64s(n.matrix, n.X, alpha, D, M.data(), p));
+    out.insert(out.end(), M.begin(), M.end());
+    DAG ayz = h.list({vy, vz});
+    std::vector<int> C(3);
+    Words A(6), Mv(6), F(3);
+    out.push_back((UINT64)gettermsSUM64s(n.flat, C.data(), 2, n.x));
+    out.push_back((UINT64)getSUMsupport64s(n.flat, n.YZ, ayz, n.x, 2, C.data(), A.data(), Mv.data(), p));
+    out.push_back((UINT64)evalSUM64s(n.flat, n.YZ, ayz, n.x, 2, F.data(), p));
+    for (int c : C) out.push_back((UINT64)c);
+    for (const Words *v : {&A, &Mv, &F}) out.insert(out.end(), v->begin(), v->end());
+    return out;
+}
+
 struct Family {
     const char *name;
     Job job;
@@ -236,7 +265,7 @@ struct Family {
 const Family kFamilies[] = {
     {"scalar", scalar_job}, {"recip", recip_job},   {"wide", wide_job},     {"two-word", twoword_job},
     {"linear", linear_job}, {"product", product_job}, {"gcd", gcd_job},     {"powmod", powmod_job},
-    {"interp", interp_job}, {"dag", dag_job},
+    {"interp", interp_job}, {"dag", dag_job},       {"nested", nested_job},
 };
 constexpr int kSeeds = 24, kPasses = 3;
 
