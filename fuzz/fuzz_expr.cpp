@@ -385,7 +385,14 @@ void check_well_formed(FuzzedDataProvider &in, bool shallow) {
         fuzz::Guarded res(exprs.size());
         evalLIST64s(h.list(words), X, a.data(), res.data(), p);
         FUZZ_CHECK(res.intact());
-        for (size_t i = 0; i < exprs.size(); ++i) FUZZ_CHECK(res[i] == (UINT64)list.eval(exprs[i]));
+        for (size_t i = 0; i < exprs.size(); ++i) {
+            const long long v = list.eval(exprs[i]);
+            FUZZ_CHECK(res[i] == (UINT64)v);
+            // Where the two readings agree (no integer SUM term with a
+            // coefficient other than 1, no repeated POLY variable), the two
+            // evaluators agree with each other.
+            if (v == want[i]) FUZZ_CHECK(res[i] == (UINT64)eval64s(words[i].bits, X, A, Dl, p));
+        }
     }
 }
 
