@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../poly/reference.h"
+#include "interp/evalnext.h"
 
 using namespace polyref;
 using testkit::P63;
@@ -66,6 +67,40 @@ TEST(EvalSeq, NextEveryLengthAndExtremes) {
         W V(1000, p - 1);
         ASSERT_EQ(run_next(V, V, p), W(1000, testkit::ref_mulmod(p - 1, p - 1, p))) << p;
     }
+}
+
+// Both kernels of evalnext64s, whichever the processor runs, write the same
+// words as 128-bit products, at every length around the vector widths.
+TEST(EvalSeq, NextKernelsAgree) {
+#ifdef SPARSEMOD_HAVE_AVX512_KERNEL
+    const bool vector = sparsemod::evalnext_has_avx512();
+#else
+    const bool vector = false;
+#endif
+    for (UINT64 p : kSeqPrimes) {
+        const RECIP R = recip1(p);
+        for (int t : {1, 7, 8, 9, 15, 16, 17, 31, 33, 100, 1001}) {
+            W V(t), Z(t);
+            for (int j = 0; j < t; ++j) V[j] = testkit::random_below(p), Z[j] = testkit::random_below(p);
+            V[0] = Z[0] = p - 1;
+            W want(t);
+            for (int j = 0; j < t; ++j) want[j] = testkit::ref_mulmod(V[j], Z[j], p);
+            Guarded S(t), X(t);
+            S.load(V);
+            X.load(V);
+            sparsemod::evalnext_scalar(S.data(), Z.data(), t, R);
+            ASSERT_EQ(W(S.w.begin(), S.w.begin() + t), want) << p << " " << t;
+            ASSERT_TRUE(S.guards_intact());
+#ifdef SPARSEMOD_HAVE_AVX512_KERNEL
+            if (vector) {
+                sparsemod::evalnext_avx512(X.data(), Z.data(), t, R);
+                ASSERT_EQ(W(X.w.begin(), X.w.begin() + t), want) << p << " " << t;
+                ASSERT_TRUE(X.guards_intact());
+            }
+#endif
+        }
+    }
+    if (!vector) GTEST_SKIP() << "no AVX-512 on this processor: the scalar kernel only";
 }
 
 TEST(EvalSeq, AddFixedCases) {
