@@ -11,8 +11,8 @@ extern "C" {
 void evalnext64s(UINT64 *V, const UINT64 *Z, int t, UINT64 p) {
     if (t <= 0) return;
     const RECIP R = recip1(p);
-#ifdef SPARSEMOD_HAVE_AVX512_KERNEL
-    if (t >= 8 && evalnext_has_avx512()) {
+#ifdef SPARSEMOD_HAVE_X8
+    if (t >= 8 && has_x8()) {
         evalnext_avx512(V, Z, t, R);
         return;
     }

@@ -66,29 +66,88 @@ struct PackedTerms {
     UINT64 main_degree(UINT64 w) const { return L.field_at(w, kshift); }
 };
 
-// The powers of every variable but x_k at a point: for each field i a table
-// of point[n-1-i]^0 .. ^bound[i] (field i is the variable n - i, at position
-// n - 1 - i of the point), all in one block from array(), released by the
-// destructor (so on every returning path; a fatal path exits without
-// freeing), and the list of fields a term's product walks. A null point
+// Bits of the largest exponent e <= bound of a field: 0 for bound 0.
+inline unsigned exponent_bits(UINT64 bound) { return bound == 0 ? 0 : 64 - (unsigned)__builtin_clzll(bound); }
+
+// The powers of every variable but x_k at a point, as tables from which a
+// monomial's value is one load per table and one record product per table.
+// Field i is the variable n - i, at position n - 1 - i of the point. A field
+// whose exponents are all 0 (bound 0) adds the factor 1 and is left out.
+// The others are walked from the lowest field up and cut into groups of
+// consecutive fields: a group of one has the table value^0 .. ^bound; a
+// group of several has one table of the products of its fields' powers,
+// indexed by the exponents side by side (each in exponent_bits(bound) bits;
+// entries with an exponent beyond its bound are never built nor read).
+// Fields join a group while the group's table costs at most half as many
+// products as there are monomials to serve (and has at most 2^16 entries),
+// so the tables never cost more than they save. Every product is an exact
+// residue, so a monomial's value is the same word whatever the grouping.
+// All tables sit in one block from array(), released by the destructor (on
+// every returning path; a fatal path exits without freeing). A null point
 // builds nothing.
 class PointPowers {
   public:
-    PointPowers(const PackedTerms &P, const UINT64 *point) {
+    PointPowers(const PackedTerms &P, const UINT64 *point, long long uses) {
         const MonomialLayout &L = P.L;
         block_ = nullptr;
         if (point == nullptr) return;
-        UINT64 words = 0;
-        for (int i = 0; i < L.n; ++i)
-            if (i != P.kfield) words += P.bound[i] + 1;
-        block_ = L.n > 0 ? array(words) : nullptr;
-        UINT64 *next = block_;
+        int *const field = field_;
+        unsigned bits[kMaxPackedVars];
+        int fields = 0;
         for (int i = 0; i < L.n; ++i) {
-            if (i == P.kfield) continue;
-            power_table(point[L.n - 1 - i], (long long)P.bound[i], next, P.R);
-            shift_[count_] = L.field_shift(i);
-            table_[count_++] = next;
-            next += P.bound[i] + 1;
+            if (i == P.kfield || P.bound[i] == 0) continue;
+            field[fields] = i;
+            shift_[fields] = L.field_shift(i);
+            bits[fields] = exponent_bits(P.bound[i]);
+            ++fields;
+        }
+        // The groups, and the words of the single tables and group tables.
+        // A group of several fields costs about one product per entry it
+        // builds (the entries with every exponent within its bound).
+        UINT64 words = 0;
+        unsigned group_bits[kMaxPackedVars];
+        double entries = 0;
+        first_[0] = 0;
+        for (int f = 0; f < fields; ++f) {
+            const UINT64 bound = P.bound[field[f]];
+            words += bound + 1;
+            const bool join = f > first_[count_] && group_bits[count_] + bits[f] <= kMaxGroupBits &&
+                              entries * (double)(bound + 1) <= (double)uses / 2;
+            if (join) {
+                offset_[f] = group_bits[count_];
+                group_bits[count_] += bits[f];
+                entries *= (double)(bound + 1);
+            } else {
+                if (f > 0) first_[++count_] = f;
+                offset_[f] = 0;
+                group_bits[count_] = bits[f];
+                entries = (double)(bound + 1);
+            }
+        }
+        if (fields > 0) first_[++count_] = fields;
+        for (int c = 0; c < count_; ++c)
+            if (first_[c + 1] - first_[c] > 1) words += (UINT64)1 << group_bits[c];
+        if (fields == 0) return;
+
+        block_ = array(words);
+        UINT64 *next = block_;
+        const UINT64 *single[kMaxPackedVars];
+        for (int f = 0; f < fields; ++f) {
+            const UINT64 bound = P.bound[field[f]];
+            power_table(point[L.n - 1 - field[f]], (long long)bound, next, P.R);
+            single[f] = next;
+            next += bound + 1;
+        }
+        for (int c = 0; c < count_; ++c) {
+            const int f0 = first_[c], f1 = first_[c + 1];
+            if (f1 - f0 == 1) {
+                table_[c] = single[f0];
+                continue;
+            }
+            UINT64 *T = next;
+            next += (UINT64)1 << group_bits[c];
+            fill_group(T, f0, f0, f1, 0, 0, single, P);
+            table_[c] = T;
         }
     }
     ~PointPowers() { free(block_); }
@@ -96,17 +155,51 @@ class PointPowers {
     PointPowers &operator=(const PointPowers &) = delete;
 
     // m (shifted left by R.shift, below p << R.shift) times the value of
-    // the monomial w at the point without x_k, again shifted: one record
-    // product per variable, no powering.
+    // the monomial w at the point without x_k, again shifted.
     UINT64 product(UINT64 w, UINT64 m, const PackedTerms &P) const {
-        for (int j = 0; j < count_; ++j) m = mulrec_shifted(table_[j][P.L.field_at(w, shift_[j])], m, P.R);
+        for (int c = 0; c < count_; ++c) m = mulrec_shifted(table_[c][index(w, c, P.L)], m, P.R);
         return m;
     }
 
+    // The groups: their number, tables, and fields first(c) .. first(c+1)-1
+    // with their shifts in the word and offsets in the table index.
+    int count() const { return count_; }
+    const UINT64 *table(int c) const { return table_[c]; }
+    int first(int c) const { return first_[c]; }
+    unsigned shift(int f) const { return shift_[f]; }
+    unsigned offset(int f) const { return offset_[f]; }
+
+    // The index of w in the table of group c.
+    UINT64 index(UINT64 w, int c, const MonomialLayout &L) const {
+        UINT64 idx = 0;
+        for (int f = first_[c]; f < first_[c + 1]; ++f) idx |= L.field_at(w, shift_[f]) << offset_[f];
+        return idx;
+    }
+
   private:
+    static constexpr unsigned kMaxGroupBits = 16;
+
+    // The entries of a group table from field f on, the exponents of the
+    // fields before it fixed in idx and their product v (shifted by
+    // R.shift): one product per entry and level, independent of each other.
+    void fill_group(UINT64 *T, int f0, int f, int f1, UINT64 idx, UINT64 v, const UINT64 *const *single,
+                    const PackedTerms &P) const {
+        const UINT64 bound = P.bound[field_[f]], s = P.R.shift;
+        for (UINT64 e = 0; e <= bound; ++e) {
+            const UINT64 ve = f == f0 ? single[f][e] << s : mulrec_shifted(single[f][e], v, P.R);
+            const UINT64 ie = idx | e << offset_[f];
+            if (f + 1 == f1)
+                T[ie] = ve >> s;
+            else
+                fill_group(T, f0, f + 1, f1, ie, ve, single, P);
+        }
+    }
+
     UINT64 *block_;
     int count_ = 0;
-    unsigned shift_[kMaxPackedVars];
+    int first_[kMaxPackedVars + 1];
+    int field_[kMaxPackedVars];
+    unsigned shift_[kMaxPackedVars], offset_[kMaxPackedVars];
     const UINT64 *table_[kMaxPackedVars];
 };
 

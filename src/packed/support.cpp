@@ -24,8 +24,8 @@ void sorted_support(DAG f, int t, const UINT64 *alpha, const UINT64 *beta, int n
 
     const PackedTerms P(f, t, n, k, p);
     const UINT64 s = P.R.shift;
-    const PointPowers Pa(P, alpha);
-    const PointPowers Pb(P, Dilated ? beta : nullptr);  // at beta for the dilated form only
+    const PointPowers Pa(P, alpha, t);
+    const PointPowers Pb(P, Dilated ? beta : nullptr, t);  // at beta for the dilated form only
 
     int start = 0;
     for (long long d = 0; d <= dx; ++d) {
@@ -66,7 +66,7 @@ void getsupporthomo64s(DAG f, int t, const UINT64 *alpha, int n, int D, int *C, 
     require_poly(f, "getdeg64s: input is not a POLY DAG");
     const PackedTerms P(f, t, n, 0, p);
     const UINT64 s = P.R.shift;
-    const PointPowers W(P, alpha);
+    const PointPowers W(P, alpha, t);
     for (long long d = 0; d <= D; ++d) C[d] = 0;
     for (long long i = 0; i < t; ++i) {
         const UINT64 w = term_monomial(f, i);

@@ -72,8 +72,8 @@ TEST(EvalSeq, NextEveryLengthAndExtremes) {
 // Both kernels of evalnext64s, whichever the processor runs, write the same
 // words as 128-bit products, at every length around the vector widths.
 TEST(EvalSeq, NextKernelsAgree) {
-#ifdef SPARSEMOD_HAVE_AVX512_KERNEL
-    const bool vector = sparsemod::evalnext_has_avx512();
+#ifdef SPARSEMOD_HAVE_X8
+    const bool vector = sparsemod::has_x8();
 #else
     const bool vector = false;
 #endif
@@ -91,7 +91,7 @@ TEST(EvalSeq, NextKernelsAgree) {
             sparsemod::evalnext_scalar(S.data(), Z.data(), t, R);
             ASSERT_EQ(W(S.w.begin(), S.w.begin() + t), want) << p << " " << t;
             ASSERT_TRUE(S.guards_intact());
-#ifdef SPARSEMOD_HAVE_AVX512_KERNEL
+#ifdef SPARSEMOD_HAVE_X8
             if (vector) {
                 sparsemod::evalnext_avx512(X.data(), Z.data(), t, R);
                 ASSERT_EQ(W(X.w.begin(), X.w.begin() + t), want) << p << " " << t;
