@@ -100,3 +100,60 @@ TEST(EvalDeg, RandomAgainstTermByTerm) {
         }
     }
 }
+
+namespace {
+
+// E of the first `count` terms of f at alpha, term by term.
+W reference_E(const Poly &f, size_t count, const std::vector<UINT64> &alpha, int k, int dE, UINT64 p) {
+    W E(dE + 1, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const Term &t = f.terms[i];
+        E[t.e[k - 1]] = testkit::ref_addmod(E[t.e[k - 1]], ref_mulmod(reduce(t.c, p), monomial(t, alpha, k, p), p), p);
+    }
+    return E;
+}
+
+}  // namespace
+
+// Enough terms that fields share product tables (pairs from about 340
+// terms, triples from about 4400 with exponents up to 12), a variable that
+// never occurs, and blocks of sixteen terms on processors with AVX-512.
+TEST(EvalDeg, GroupedTablesAgainstTermByTerm) {
+    for (UINT64 p : {testkit::P63, (UINT64)101}) {
+        for (int t : {700, 5000}) {
+            host::Heap h;
+            Poly r = random_poly(h, 6, t, 13);
+            for (Term &term : r.terms) term.e[2] = 0;  // x3 never occurs
+            const Poly f = make_poly(h, 6, r.terms);
+            const std::vector<UINT64> alpha = random_point(6, p);
+            for (int k : {1, 3, 6}) {
+                W want = reference_E(f, f.terms.size(), alpha, k, 13, p);
+                ASSERT_EQ(evaldeg(f, 13, alpha, 6, k, p), std::make_pair(want, polyref::degree(want, 14))) << p << " " << t << " " << k;
+            }
+        }
+    }
+}
+
+// A failure inside a block of sixteen: the terms before the offending one
+// are added, in order, and nothing else.
+TEST(EvalDeg, FailureInsideABlock) {
+    const UINT64 p = testkit::P63;
+    host::Heap h;
+    Poly f = random_poly(h, 3, 40, 6);
+    const std::vector<UINT64> alpha = random_point(3, p);
+    std::vector<host::Term> ht;
+    for (const Term &t : f.terms) ht.push_back({t.e, host::Word((long long)t.c)});
+    ht[21].coeff = host::Word(h.bigint("100000000000000000000"));
+    const Poly bad = {h.poly({h.var("x1"), h.var("x2"), h.var("x3")}, ht), 3, f.terms};
+    Words E(6);
+    expect_fatal(run_in_child([&] { evaldeg64s(bad.f, bad.t(), E.data(), 5, alpha.data(), 3, 1, p); }),
+                 "coefficient is not immediate\n");
+    EXPECT_EQ(E.values(), reference_E(f, 21, alpha, 1, 5, p));
+    f.terms[37].e[0] = 9;  // beyond dE = 5 (9 fits the field)
+    const Poly high = make_poly(h, 3, f.terms);
+    Words E2(6);
+    expect_fatal(run_in_child([&] { evaldeg64s(high.f, high.t(), E2.data(), 5, alpha.data(), 3, 1, p); }),
+                 "dE too small: d=9  dE=5\n");
+    EXPECT_TRUE(E2.guards_intact());
+    EXPECT_EQ(E2.values(), reference_E(f, 37, alpha, 1, 5, p));
+}

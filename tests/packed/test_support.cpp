@@ -236,3 +236,25 @@ TEST(PackedSupport, RandomAgainstTermByTerm) {
         }
     }
 }
+
+// Enough terms that fields share product tables, and a variable that never
+// occurs (its field is left out of the products).
+TEST(PackedSupport, GroupedTablesAgainstTermByTerm) {
+    const UINT64 p = testkit::P63;
+    host::Heap h;
+    Poly r = random_poly(h, 6, 5000, 13);
+    for (Term &term : r.terms) term.e[4] = 0;
+    const Poly f = make_poly(h, 6, r.terms);
+    const std::vector<UINT64> alpha = random_point(6, p), beta = random_point(6, p);
+    for (int k : {2, 5}) {
+        Support s(kDilated, f, alpha, beta, 6, k, 12, p);
+        // Group starts from the counts, then each term's place in its group.
+        std::vector<int> start(13, 0);
+        for (int d = 1; d < 13; ++d) start[d] = start[d - 1] + s.C.w[d - 1];
+        for (const Term &t : f.terms) {
+            const size_t pos = start[t.e[k - 1]]++;
+            ASSERT_EQ(s.M.w[pos], monomial(t, alpha, k, p));
+            ASSERT_EQ(s.A.w[pos], ref_mulmod(reduce(t.c, p), monomial(t, beta, k, p), p));
+        }
+    }
+}
