@@ -1,11 +1,54 @@
 // The support of a POLY at a point: every term's coefficient and monomial
 // value, grouped by the degree in a main variable (a stable counting sort)
 // or kept in term order and counted by total degree.
-#include "packed/packed.h"
+#include "packed/packed_x8.h"
 
 using namespace sparsemod;
 
 namespace {
+
+#ifdef SPARSEMOD_HAVE_X8
+
+// The terms of f from 0 on placed as sorted_support places them, sixteen at
+// a time: M and the dilated A computed in vector lanes, the places taken in
+// term order. Returns the first term not placed: sixteen terms holding a
+// coefficient that is not immediate are left, with all that follows, to the
+// term-by-term loop.
+template <bool Dilated>
+SPARSEMOD_X8 long long place_terms_x8(DAG f, long long t, int *C, UINT64 *A, UINT64 *M, const PackedTerms &P,
+                                      const PointPowers &Pa, const PointPowers &Pb, UINT64 p) {
+    TermsX8 T;
+    terms_x8(P, p, &T);
+    PointX8 Xa, Xb;
+    point_x8(Pa, &Xa);
+    if (Dilated) point_x8(Pb, &Xb);
+    alignas(64) UINT64 a[16], m[16], deg[16];
+    long long j = 0;
+    for (; j + 16 <= t; j += 16) {
+        __m512i w[2], c[2], va[2], vm[2] = {_mm512_set1_epi64(1), _mm512_set1_epi64(1)};
+        if (!load_terms_x8(f + 2 + 2 * j, w, c)) break;
+        times_monomials_x8(w, T, Xa, vm);
+        if (Dilated) {
+            coefficient_times_monomials_x8(w, c, T, Xb, va);
+        } else {
+            va[0] = immediate_values_x8(c[0]);
+            va[1] = immediate_values_x8(c[1]);
+        }
+        for (int b = 0; b < 2; ++b) {
+            _mm512_store_si512(a + 8 * b, va[b]);
+            _mm512_store_si512(m + 8 * b, vm[b]);
+            _mm512_store_si512(deg + 8 * b, main_degree_x8(w[b], T));
+        }
+        for (int i = 0; i < 16; ++i) {
+            const int pos = C[deg[i]]++;
+            A[pos] = a[i];
+            M[pos] = m[i];
+        }
+    }
+    return j;
+}
+
+#endif
 
 // getsupport64s (Dilated false: A = c) and getdilatedsupport64s (Dilated
 // true: A = c mod p times the monomial at beta). The counts of getterms64s
@@ -33,7 +76,11 @@ void sorted_support(DAG f, int t, const UINT64 *alpha, const UINT64 *beta, int n
         C[d] = start;
         start += c;
     }
-    for (long long j = 0; j < t; ++j) {
+    long long j = 0;
+#ifdef SPARSEMOD_HAVE_X8
+    if (t >= 16 && has_x8()) j = place_terms_x8<Dilated>(f, t, C, A, M, P, Pa, Pb, p);
+#endif
+    for (; j < t; ++j) {
         const UINT64 w = term_monomial(f, j), cw = term_coefficient(f, j);
         const long long c = immediate_coefficient(cw);
         const UINT64 d = P.main_degree(w);

@@ -258,3 +258,34 @@ TEST(PackedSupport, GroupedTablesAgainstTermByTerm) {
         }
     }
 }
+
+// A coefficient that is not immediate inside a block of sixteen: the terms
+// before it are placed where the whole sort puts them, nothing else.
+TEST(PackedSupport, FailureInsideABlock) {
+    const UINT64 p = testkit::P63;
+    host::Heap h;
+    const Poly f = random_poly(h, 3, 40, 6);
+    const std::vector<UINT64> alpha = random_point(3, p), beta = random_point(3, p);
+    std::vector<host::Term> ht;
+    for (const Term &t : f.terms) ht.push_back({t.e, host::Word((long long)t.c)});
+    ht[21].coeff = host::Word(h.bigint("100000000000000000000"));
+    const Poly bad = {h.poly({h.var("x1"), h.var("x2"), h.var("x3")}, ht), 3, f.terms};
+    for (Form form : {kPlain, kDilated}) {
+        Support good(form, f, alpha, beta, 3, 2, 5, p);
+        Ints C(6);
+        Words A(40), M(40);
+        expect_fatal(run_in_child([&] {
+                         call(form, bad, alpha.data(), beta.data(), 3, 2, 5, C.data(), A.data(), M.data(), p);
+                     }),
+                     "coefficient is not immediate\n");
+        // The place of term i in the whole sort.
+        std::vector<int> start(7, 0);
+        for (int d = 1; d <= 6; ++d) start[d] = start[d - 1] + good.C.w[d - 1];
+        std::vector<bool> placed(40, false);
+        for (int i = 0; i < 21; ++i) placed[start[f.terms[i].e[1]]++] = true;
+        for (int pos = 0; pos < 40; ++pos) {
+            ASSERT_EQ(A.w[pos], placed[pos] ? good.A.w[pos] : Words::marker()) << pos;
+            ASSERT_EQ(M.w[pos], placed[pos] ? good.M.w[pos] : Words::marker()) << pos;
+        }
+    }
+}
