@@ -52,32 +52,25 @@ void per_term(benchmark::State &st, int t) {
         benchmark::Counter((double)t, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_getdilatedsupport64s(benchmark::State &st) {
+// getdilatedsupport64s (Dilated) or getsupport64s.
+template <bool Dilated>
+void BM_support(benchmark::State &st) {
     Fixture &fx = fixture((int)st.range(0));
     std::vector<int> C(kDeg + 1);
     std::vector<UINT64> A(fx.t), M(fx.t);
     for (auto _ : st) {
-        getdilatedsupport64s(fx.f, fx.t, fx.alpha.data(), fx.beta.data(), kVars, 1, kDeg, C.data(), A.data(), M.data(),
-                             P63);
+        if (Dilated)
+            getdilatedsupport64s(fx.f, fx.t, fx.alpha.data(), fx.beta.data(), kVars, 1, kDeg, C.data(), A.data(),
+                                 M.data(), P63);
+        else
+            getsupport64s(fx.f, fx.t, fx.alpha.data(), kVars, 1, kDeg, C.data(), A.data(), M.data(), P63);
         benchmark::DoNotOptimize(A.data());
         benchmark::ClobberMemory();
     }
     per_term(st, fx.t);
 }
-BENCHMARK(BM_getdilatedsupport64s)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
-
-void BM_getsupport64s(benchmark::State &st) {
-    Fixture &fx = fixture((int)st.range(0));
-    std::vector<int> C(kDeg + 1);
-    std::vector<UINT64> A(fx.t), M(fx.t);
-    for (auto _ : st) {
-        getsupport64s(fx.f, fx.t, fx.alpha.data(), kVars, 1, kDeg, C.data(), A.data(), M.data(), P63);
-        benchmark::DoNotOptimize(M.data());
-        benchmark::ClobberMemory();
-    }
-    per_term(st, fx.t);
-}
-BENCHMARK(BM_getsupport64s)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_support, true)->Name("BM_getdilatedsupport64s")->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_support, false)->Name("BM_getsupport64s")->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_evaldeg64s(benchmark::State &st) {
     Fixture &fx = fixture((int)st.range(0));

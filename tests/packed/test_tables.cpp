@@ -1,0 +1,35 @@
+// The per-point power tables of the packed functions, read term by term (the
+// loop every processor runs): single tables, tables of several fields once
+// the terms repay them, fields that never occur left out.
+#include <gtest/gtest.h>
+
+#include "packed/packed.h"
+#include "reference.h"
+
+using namespace packedref;
+
+TEST(PackedTables, ProductsAgainstTermByTerm) {
+    for (UINT64 p : {testkit::P63, (UINT64)101}) {
+        for (int t : {5, 700, 5000}) {
+            host::Heap h;
+            Poly r = random_poly(h, 6, t, 13);
+            for (Term &term : r.terms) term.e[3] = 0;  // x4 never occurs
+            const Poly f = make_poly(h, 6, r.terms);
+            const std::vector<UINT64> alpha = random_point(6, p);
+            for (int k : {0, 1, 4}) {
+                const sparsemod::PackedTerms P(f.f, t, 6, k, p);
+                const sparsemod::PointPowers W(P, alpha.data(), t);
+                // Five or six fields occur; from 700 terms on some share a table.
+                const int fields = k == 0 || k == 4 ? 5 : 4;
+                ASSERT_EQ(W.first(W.count()), fields);
+                if (t >= 700) ASSERT_LT(W.count(), fields);
+                const UINT64 s = P.R.shift;
+                for (int i = 0; i < t; ++i) {
+                    const UINT64 w = f.f[2 + 2 * i];
+                    ASSERT_EQ(W.product(w, (UINT64)1 << s, P) >> s, monomial(f.terms[i], alpha, k, p)) << t << " " << k;
+                    if (k) ASSERT_EQ(P.main_degree(w), f.terms[i].e[k - 1]);
+                }
+            }
+        }
+    }
+}
