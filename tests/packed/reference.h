@@ -56,6 +56,13 @@ inline Poly random_poly(host::Heap &h, int n, int t, unsigned long long max_exp)
     return make_poly(h, n, terms);
 }
 
+// As random_poly, with variable `absent` (counted from 1) in no term.
+inline Poly random_poly_without(host::Heap &h, int n, int t, unsigned long long max_exp, int absent) {
+    Poly r = random_poly(h, n, t, max_exp);
+    for (Term &term : r.terms) term.e[absent - 1] = 0;
+    return make_poly(h, n, r.terms);
+}
+
 // c reduced into [0, p).
 inline UINT64 reduce(long long c, UINT64 p) {
     long long r = c % (long long)p;

@@ -122,9 +122,7 @@ TEST(EvalDeg, GroupedTablesAgainstTermByTerm) {
     for (UINT64 p : {testkit::P63, (UINT64)101}) {
         for (int t : {700, 5000}) {
             host::Heap h;
-            Poly r = random_poly(h, 6, t, 13);
-            for (Term &term : r.terms) term.e[2] = 0;  // x3 never occurs
-            const Poly f = make_poly(h, 6, r.terms);
+            const Poly f = random_poly_without(h, 6, t, 13, 3);  // x3 never occurs
             const std::vector<UINT64> alpha = random_point(6, p);
             for (int k : {1, 3, 6}) {
                 W want = reference_E(f, f.terms.size(), alpha, k, 13, p);

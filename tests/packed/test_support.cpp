@@ -242,9 +242,7 @@ TEST(PackedSupport, RandomAgainstTermByTerm) {
 TEST(PackedSupport, GroupedTablesAgainstTermByTerm) {
     const UINT64 p = testkit::P63;
     host::Heap h;
-    Poly r = random_poly(h, 6, 5000, 13);
-    for (Term &term : r.terms) term.e[4] = 0;
-    const Poly f = make_poly(h, 6, r.terms);
+    const Poly f = random_poly_without(h, 6, 5000, 13, 5);  // x5 never occurs
     const std::vector<UINT64> alpha = random_point(6, p), beta = random_point(6, p);
     for (int k : {2, 5}) {
         Support s(kDilated, f, alpha, beta, 6, k, 12, p);

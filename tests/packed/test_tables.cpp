@@ -12,9 +12,7 @@ TEST(PackedTables, ProductsAgainstTermByTerm) {
     for (UINT64 p : {testkit::P63, (UINT64)101}) {
         for (int t : {5, 700, 5000}) {
             host::Heap h;
-            Poly r = random_poly(h, 6, t, 13);
-            for (Term &term : r.terms) term.e[3] = 0;  // x4 never occurs
-            const Poly f = make_poly(h, 6, r.terms);
+            const Poly f = random_poly_without(h, 6, t, 13, 4);  // x4 never occurs
             const std::vector<UINT64> alpha = random_point(6, p);
             for (int k : {0, 1, 4}) {
                 const sparsemod::PackedTerms P(f.f, t, 6, k, p);
