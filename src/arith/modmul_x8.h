@@ -7,7 +7,9 @@
 
 #include "arith/modmul.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// SPARSEMOD_NO_X8 leaves the kernels out (a test builds the plain loops of
+// the header-only users this way).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(SPARSEMOD_NO_X8)
 #include <immintrin.h>
 #define SPARSEMOD_HAVE_X8 1
 #endif
@@ -60,6 +62,20 @@ __attribute__((target("avx512f,avx512dq"))) inline __m512i mulrec_x8(__m512i v, 
     r = _mm512_mask_add_epi64(r, _mm512_cmpgt_epu64_mask(r, q0), r, d);
     r = _mm512_min_epu64(r, _mm512_sub_epi64(r, d));
     return _mm512_srl_epi64(r, s);
+}
+
+// dst[i] = src[i] x mod p for i < n, x < p, R = recip1(p); dst and src
+// disjoint or identical.
+__attribute__((target("avx512f,avx512dq"))) inline void scale_x8(const UINT64 *src, UINT64 x, UINT64 *dst,
+                                                                long long n, const RECIP &R) {
+    const __m128i s = _mm_cvtsi64_si128((long long)R.shift);
+    const __m512i inv = _mm512_set1_epi64((long long)R.inv), d = _mm512_set1_epi64((long long)R.dlo);
+    const __m512i z = _mm512_set1_epi64((long long)x);
+    for (long long i = 0; i < n; i += 8) {
+        const long long left = n - i;
+        const __mmask8 m = left >= 8 ? (__mmask8)0xff : (__mmask8)((1u << left) - 1);
+        _mm512_mask_storeu_epi64(dst + i, m, mulrec_x8(_mm512_maskz_loadu_epi64(m, src + i), z, s, inv, d));
+    }
 }
 
 #pragma GCC diagnostic pop

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "arith/modmul_x8.h"
 #include "arith/powtable.h"
 #include "dag/monomial.h"
 #include "dag/node.h"
@@ -66,68 +67,56 @@ struct PackedTerms {
     UINT64 main_degree(UINT64 w) const { return L.field_at(w, kshift); }
 };
 
-// Bits of the largest exponent e <= bound of a field: 0 for bound 0.
-inline unsigned exponent_bits(UINT64 bound) { return bound == 0 ? 0 : 64 - (unsigned)__builtin_clzll(bound); }
-
 // The powers of every variable but x_k at a point, as tables from which a
 // monomial's value is one load per table and one record product per table.
 // Field i is the variable n - i, at position n - 1 - i of the point. A field
 // whose exponents are all 0 (bound 0) adds the factor 1 and is left out.
 // The others are walked from the lowest field up and cut into groups of
 // consecutive fields: a group of one has the table value^0 .. ^bound; a
-// group of several has one table of the products of its fields' powers,
-// indexed by the exponents side by side (each in exponent_bits(bound) bits;
-// entries with an exponent beyond its bound are never built nor read).
-// Fields join a group while the group's table costs at most half as many
-// products as there are monomials to serve (and has at most 2^16 entries),
-// so the tables never cost more than they save. Every product is an exact
-// residue, so a monomial's value is the same word whatever the grouping.
-// All tables sit in one block from array(), released by the destructor (on
-// every returning path; a fatal path exits without freeing). A null point
-// builds nothing.
+// group of several has one dense table of the products of its fields'
+// powers, indexed in mixed radix (the sum of e_f times the product of the
+// earlier fields' bound + 1). Fields join a group while its table costs at
+// most half as many products as there are monomials to serve (and has at
+// most 2^16 entries), so the tables never cost more than they save. Every
+// product is an exact residue, so a monomial's value is the same word
+// whatever the grouping. All tables sit in one block from array(), released
+// by the destructor (on every returning path; a fatal path exits without
+// freeing). A null point builds nothing.
 class PointPowers {
   public:
     PointPowers(const PackedTerms &P, const UINT64 *point, long long uses) {
         const MonomialLayout &L = P.L;
         block_ = nullptr;
         if (point == nullptr) return;
-        int *const field = field_;
-        unsigned bits[kMaxPackedVars];
+        int field[kMaxPackedVars];
         int fields = 0;
         for (int i = 0; i < L.n; ++i) {
             if (i == P.kfield || P.bound[i] == 0) continue;
             field[fields] = i;
             shift_[fields] = L.field_shift(i);
-            bits[fields] = exponent_bits(P.bound[i]);
             ++fields;
         }
-        // The groups, and the words of the single tables and group tables.
-        // A group of several fields costs about one product per entry it
-        // builds (the entries with every exponent within its bound).
-        UINT64 words = 0;
-        unsigned group_bits[kMaxPackedVars];
-        double entries = 0;
+        // The groups; entries[c] is the size of group c's table.
+        UINT64 words = 0, *const entries = entries_;
         first_[0] = 0;
         for (int f = 0; f < fields; ++f) {
-            const UINT64 bound = P.bound[field[f]];
-            words += bound + 1;
-            const bool join = f > first_[count_] && group_bits[count_] + bits[f] <= kMaxGroupBits &&
-                              entries * (double)(bound + 1) <= (double)uses / 2;
+            const UINT64 radix = P.bound[field[f]] + 1;
+            words += radix;
+            const bool join = f > first_[count_] && entries[count_] * radix <= kMaxGroupEntries &&
+                              (double)(entries[count_] * radix) <= (double)uses / 2;
             if (join) {
-                offset_[f] = group_bits[count_];
-                group_bits[count_] += bits[f];
-                entries *= (double)(bound + 1);
+                stride_[f] = entries[count_];
+                entries[count_] *= radix;
             } else {
                 if (f > 0) first_[++count_] = f;
-                offset_[f] = 0;
-                group_bits[count_] = bits[f];
-                entries = (double)(bound + 1);
+                stride_[f] = 1;
+                entries[count_] = radix;
             }
         }
-        if (fields > 0) first_[++count_] = fields;
-        for (int c = 0; c < count_; ++c)
-            if (first_[c + 1] - first_[c] > 1) words += (UINT64)1 << group_bits[c];
         if (fields == 0) return;
+        first_[++count_] = fields;
+        for (int c = 0; c < count_; ++c)
+            if (first_[c + 1] - first_[c] > 1) words += entries[c];
 
         block_ = array(words);
         UINT64 *next = block_;
@@ -138,6 +127,13 @@ class PointPowers {
             single[f] = next;
             next += bound + 1;
         }
+        // A group table grows one field at a time: the entries so far (the
+        // exponent of the new field 0) times each further power of it, as
+        // independent products over contiguous words.
+        const UINT64 s = P.R.shift;
+#ifdef SPARSEMOD_HAVE_X8
+        const bool x8 = has_x8();
+#endif
         for (int c = 0; c < count_; ++c) {
             const int f0 = first_[c], f1 = first_[c + 1];
             if (f1 - f0 == 1) {
@@ -145,8 +141,24 @@ class PointPowers {
                 continue;
             }
             UINT64 *T = next;
-            next += (UINT64)1 << group_bits[c];
-            fill_group(T, f0, f0, f1, 0, 0, single, P);
+            next += entries[c];
+            UINT64 size = P.bound[field[f0]] + 1;
+            for (UINT64 i = 0; i < size; ++i) T[i] = single[f0][i];
+            for (int f = f0 + 1; f < f1; ++f) {
+                const UINT64 bound = P.bound[field[f]];
+                for (UINT64 e = 1; e <= bound; ++e) {
+                    UINT64 *row = T + e * size;
+#ifdef SPARSEMOD_HAVE_X8
+                    if (x8) {
+                        scale_x8(T, single[f][e], row, (long long)size, P.R);
+                        continue;
+                    }
+#endif
+                    const UINT64 xs = single[f][e] << s;
+                    for (UINT64 i = 0; i < size; ++i) row[i] = mulrec_shifted(T[i], xs, P.R) >> s;
+                }
+                size *= bound + 1;
+            }
             table_[c] = T;
         }
     }
@@ -161,45 +173,30 @@ class PointPowers {
         return m;
     }
 
-    // The groups: their number, tables, and fields first(c) .. first(c+1)-1
-    // with their shifts in the word and offsets in the table index.
+    // The groups: their number, tables and table sizes, and fields first(c)
+    // .. first(c+1)-1 with their shifts in the word and strides in the index.
     int count() const { return count_; }
     const UINT64 *table(int c) const { return table_[c]; }
     int first(int c) const { return first_[c]; }
     unsigned shift(int f) const { return shift_[f]; }
-    unsigned offset(int f) const { return offset_[f]; }
+    UINT64 stride(int f) const { return stride_[f]; }
+    UINT64 entries(int c) const { return entries_[c]; }
 
     // The index of w in the table of group c.
     UINT64 index(UINT64 w, int c, const MonomialLayout &L) const {
         UINT64 idx = 0;
-        for (int f = first_[c]; f < first_[c + 1]; ++f) idx |= L.field_at(w, shift_[f]) << offset_[f];
+        for (int f = first_[c]; f < first_[c + 1]; ++f) idx += L.field_at(w, shift_[f]) * stride_[f];
         return idx;
     }
 
   private:
-    static constexpr unsigned kMaxGroupBits = 16;
-
-    // The entries of a group table from field f on, the exponents of the
-    // fields before it fixed in idx and their product v (shifted by
-    // R.shift): one product per entry and level, independent of each other.
-    void fill_group(UINT64 *T, int f0, int f, int f1, UINT64 idx, UINT64 v, const UINT64 *const *single,
-                    const PackedTerms &P) const {
-        const UINT64 bound = P.bound[field_[f]], s = P.R.shift;
-        for (UINT64 e = 0; e <= bound; ++e) {
-            const UINT64 ve = f == f0 ? single[f][e] << s : mulrec_shifted(single[f][e], v, P.R);
-            const UINT64 ie = idx | e << offset_[f];
-            if (f + 1 == f1)
-                T[ie] = ve >> s;
-            else
-                fill_group(T, f0, f + 1, f1, ie, ve, single, P);
-        }
-    }
+    static constexpr UINT64 kMaxGroupEntries = 1 << 16;
 
     UINT64 *block_;
     int count_ = 0;
     int first_[kMaxPackedVars + 1];
-    int field_[kMaxPackedVars];
-    unsigned shift_[kMaxPackedVars], offset_[kMaxPackedVars];
+    unsigned shift_[kMaxPackedVars];
+    UINT64 stride_[kMaxPackedVars], entries_[kMaxPackedVars];
     const UINT64 *table_[kMaxPackedVars];
 };
 

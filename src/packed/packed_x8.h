@@ -38,20 +38,34 @@ SPARSEMOD_X8 inline void terms_x8(const PackedTerms &P, UINT64 p, TermsX8 *X) {
     X->mask = _mm512_set1_epi64((long long)P.L.mask);
 }
 
-// The groups of fields of one point's tables (PointPowers).
+// The groups of fields of one point's tables (PointPowers); a table of at
+// most 16 entries is also held in two registers (lo, hi), where one
+// permutation looks its entries up.
 struct PointX8 {
     int groups, first[kMaxPackedVars + 1];
-    __m128i shift[kMaxPackedVars], offset[kMaxPackedVars];
+    bool in_registers[kMaxPackedVars];
+    __m512i lo[kMaxPackedVars], hi[kMaxPackedVars];
+    __m128i shift[kMaxPackedVars];
+    __m512i stride[kMaxPackedVars];
     const UINT64 *table[kMaxPackedVars];
 };
 
 SPARSEMOD_X8 inline void point_x8(const PointPowers &W, PointX8 *X) {
     X->groups = W.count();
     for (int g = 0; g <= X->groups; ++g) X->first[g] = X->groups ? W.first(g) : 0;
-    for (int g = 0; g < X->groups; ++g) X->table[g] = W.table(g);
+    for (int g = 0; g < X->groups; ++g) {
+        X->table[g] = W.table(g);
+        X->in_registers[g] = W.entries(g) <= 16;
+        if (X->in_registers[g]) {
+            alignas(64) UINT64 t[16] = {0};
+            for (UINT64 i = 0; i < W.entries(g); ++i) t[i] = W.table(g)[i];
+            X->lo[g] = _mm512_load_si512(t);
+            X->hi[g] = _mm512_load_si512(t + 8);
+        }
+    }
     for (int f = 0; f < X->first[X->groups]; ++f) {
         X->shift[f] = _mm_cvtsi64_si128((long long)W.shift(f));
-        X->offset[f] = _mm_cvtsi64_si128((long long)W.offset(f));
+        X->stride[f] = _mm512_set1_epi64((long long)W.stride(f));
     }
 }
 
@@ -75,9 +89,12 @@ SPARSEMOD_X8 inline __m512i main_degree_x8(__m512i w, const TermsX8 &T) {
 
 // The table entry of group g for the monomials w.
 SPARSEMOD_X8 inline __m512i group_x8(__m512i w, int g, const TermsX8 &T, const PointX8 &X) {
+    // Exponents and strides are below 2^32 (b <= 32, at most 2^16 entries),
+    // so each term of the index is one 32-by-32-bit product.
     __m512i idx = _mm512_setzero_si512();
     for (int f = X.first[g]; f < X.first[g + 1]; ++f)
-        idx = _mm512_or_si512(idx, _mm512_sll_epi64(_mm512_and_si512(_mm512_srl_epi64(w, X.shift[f]), T.mask), X.offset[f]));
+        idx = _mm512_add_epi64(idx, _mm512_mul_epu32(_mm512_and_si512(_mm512_srl_epi64(w, X.shift[f]), T.mask), X.stride[f]));
+    if (X.in_registers[g]) return _mm512_permutex2var_epi64(X.lo[g], idx, X.hi[g]);
     return _mm512_i64gather_epi64(idx, (const void *)X.table[g], 8);
 }
 

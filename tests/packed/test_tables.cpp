@@ -1,6 +1,9 @@
-// The per-point power tables of the packed functions, read term by term (the
-// loop every processor runs): single tables, tables of several fields once
+// The per-point power tables of the packed functions, built and read term
+// by term as on processors without AVX-512 (this file includes the tables
+// without the vector kernels): single tables, tables of several fields once
 // the terms repay them, fields that never occur left out.
+#define SPARSEMOD_NO_X8 1
+
 #include <gtest/gtest.h>
 
 #include "packed/packed.h"
