@@ -39,6 +39,30 @@ SPARSEMOD_X8 long long add_terms_x8(DAG f, long long t, UINT64 *E, int dE, const
 
 #endif
 
+// Terms j .. j + K - 1 of f added into E one by one, each after its
+// coefficient and degree tests. Their values are computed first, as K
+// independent chains of products: a product of any words is harmless and
+// reads table entries within their bounds only, so computing a value before
+// its term is tested changes nothing that can be seen. The product starts
+// at the reduced coefficient, shifted.
+template <int K>
+void add_terms(DAG f, long long j, UINT64 *E, int dE, const PackedTerms &P, const PointPowers &W, UINT64 p) {
+    const UINT64 s = P.R.shift;
+    UINT64 w[K], cw[K], v[K];
+    for (int i = 0; i < K; ++i) {
+        w[i] = term_monomial(f, j + i);
+        cw[i] = term_coefficient(f, j + i);
+        v[i] = reduce_immediate(cw[i], p, P.R) << s;
+    }
+    W.products<K>(w, v, P);
+    for (int i = 0; i < K; ++i) {
+        immediate_coefficient(cw[i]);
+        const UINT64 d = P.main_degree(w[i]);
+        if (dE < 0 || d > (UINT64)dE) fatal_printf("dE too small: d=%d  dE=%d\n", (int)d, dE);
+        E[d] = addmod(E[d], v[i] >> s, p);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -55,7 +79,6 @@ int evaldeg64s(DAG f, int t, UINT64 *E, int dE, const UINT64 *alpha, int n, int 
     if (k < 1 || k > n) fatal("x out of range");
 
     const PackedTerms P(f, t, n, k, p);
-    const UINT64 s = P.R.shift;
     const PointPowers W(P, alpha, t);
 
     for (long long d = 0; d <= dE; ++d) E[d] = 0;
@@ -63,15 +86,8 @@ int evaldeg64s(DAG f, int t, UINT64 *E, int dE, const UINT64 *alpha, int n, int 
 #ifdef SPARSEMOD_HAVE_X8
     if (dE >= 0 && t >= 16 && has_x8()) j = add_terms_x8(f, t, E, dE, P, W, p);
 #endif
-    for (; j < t; ++j) {
-        const UINT64 w = term_monomial(f, j), cw = term_coefficient(f, j);
-        immediate_coefficient(cw);
-        const UINT64 d = P.main_degree(w);
-        if (dE < 0 || d > (UINT64)dE) fatal_printf("dE too small: d=%d  dE=%d\n", (int)d, dE);
-        // The product starts at the reduced coefficient, shifted.
-        const UINT64 v = W.product(w, reduce_immediate(cw, p, P.R) << s, P) >> s;
-        E[d] = addmod(E[d], v, p);
-    }
+    for (; j + 4 <= t; j += 4) add_terms<4>(f, j, E, dE, P, W, p);
+    for (; j < t; ++j) add_terms<1>(f, j, E, dE, P, W, p);
     if (dE < 0) return dE;
     int deg = dE;
     while (deg >= 0 && E[deg] == 0) --deg;

@@ -166,11 +166,13 @@ class PointPowers {
     PointPowers(const PointPowers &) = delete;
     PointPowers &operator=(const PointPowers &) = delete;
 
-    // m (shifted left by R.shift, below p << R.shift) times the value of
-    // the monomial w at the point without x_k, again shifted.
-    UINT64 product(UINT64 w, UINT64 m, const PackedTerms &P) const {
-        for (int c = 0; c < count_; ++c) m = mulrec_shifted(table_[c][index(w, c, P.L)], m, P.R);
-        return m;
+    // m[i] (shifted left by R.shift, below p << R.shift) times the value of
+    // the monomial w[i] at the point without x_k, again shifted, i < K: K
+    // independent chains of products side by side.
+    template <int K>
+    void products(const UINT64 *w, UINT64 *m, const PackedTerms &P) const {
+        for (int c = 0; c < count_; ++c)
+            for (int i = 0; i < K; ++i) m[i] = mulrec_shifted(table_[c][index(w[i], c, P.L)], m[i], P.R);
     }
 
     // The groups: their number, tables and table sizes, and fields first(c)

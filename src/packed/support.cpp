@@ -50,6 +50,34 @@ SPARSEMOD_X8 long long place_terms_x8(DAG f, long long t, int *C, UINT64 *A, UIN
 
 #endif
 
+// Terms j .. j + K - 1 of f placed one by one, each after its coefficient
+// test. Their M and A are computed first, as independent chains of
+// products: a product of any words is harmless and reads table entries
+// within their bounds only, so computing before the test changes nothing
+// that can be seen. The dilated coefficient starts the beta product at
+// c mod p: the same residue as c mod p times the monomial value, one product
+// less.
+template <int K, bool Dilated>
+void place_terms(DAG f, long long j, int *C, UINT64 *A, UINT64 *M, const PackedTerms &P, const PointPowers &Pa,
+                 const PointPowers &Pb, UINT64 p) {
+    const UINT64 s = P.R.shift;
+    UINT64 w[K], cw[K], m[K], a[K];
+    for (int i = 0; i < K; ++i) {
+        w[i] = term_monomial(f, j + i);
+        cw[i] = term_coefficient(f, j + i);
+        m[i] = (UINT64)1 << s;
+        a[i] = reduce_immediate(cw[i], p, P.R) << s;
+    }
+    Pa.products<K>(w, m, P);
+    if (Dilated) Pb.products<K>(w, a, P);
+    for (int i = 0; i < K; ++i) {
+        const long long c = immediate_coefficient(cw[i]);
+        const int pos = C[P.main_degree(w[i])]++;
+        A[pos] = Dilated ? a[i] >> s : (UINT64)c;
+        M[pos] = m[i] >> s;
+    }
+}
+
 // getsupport64s (Dilated false: A = c) and getdilatedsupport64s (Dilated
 // true: A = c mod p times the monomial at beta). The counts of getterms64s
 // become the start of each group in C itself (exclusive prefix sums), C[d]
@@ -66,7 +94,6 @@ void sorted_support(DAG f, int t, const UINT64 *alpha, const UINT64 *beta, int n
     require_poly(f, "getdeg64s: input is not a POLY DAG");
 
     const PackedTerms P(f, t, n, k, p);
-    const UINT64 s = P.R.shift;
     const PointPowers Pa(P, alpha, t);
     const PointPowers Pb(P, Dilated ? beta : nullptr, t);  // at beta for the dilated form only
 
@@ -80,17 +107,8 @@ void sorted_support(DAG f, int t, const UINT64 *alpha, const UINT64 *beta, int n
 #ifdef SPARSEMOD_HAVE_X8
     if (t >= 16 && has_x8()) j = place_terms_x8<Dilated>(f, t, C, A, M, P, Pa, Pb, p);
 #endif
-    for (; j < t; ++j) {
-        const UINT64 w = term_monomial(f, j), cw = term_coefficient(f, j);
-        const long long c = immediate_coefficient(cw);
-        const UINT64 d = P.main_degree(w);
-        const UINT64 m = Pa.product(w, (UINT64)1 << s, P) >> s;
-        const int pos = C[d]++;
-        // The dilated coefficient starts the beta product at c mod p: the
-        // same residue as c mod p times the monomial value, one product less.
-        A[pos] = Dilated ? Pb.product(w, reduce_immediate(cw, p, P.R) << s, P) >> s : (UINT64)c;
-        M[pos] = m;
-    }
+    for (; j + 4 <= t; j += 4) place_terms<4, Dilated>(f, j, C, A, M, P, Pa, Pb, p);
+    for (; j < t; ++j) place_terms<1, Dilated>(f, j, C, A, M, P, Pa, Pb, p);
     for (int d = dx; d >= 1; --d) C[d] -= C[d - 1];
 }
 
@@ -119,7 +137,9 @@ void getsupporthomo64s(DAG f, int t, const UINT64 *alpha, int n, int D, int *C, 
         const UINT64 w = term_monomial(f, i);
         const long long c = immediate_coefficient(term_coefficient(f, i));
         printf("c=%lld  z=%llu\n", c, w);
-        const UINT64 m = W.product(w, (UINT64)1 << s, P) >> s;
+        UINT64 m = (UINT64)1 << s;
+        W.products<1>(&w, &m, P);
+        m >>= s;
         const UINT64 e = P.L.total_degree(w);
         if (D < 0 || e > (UINT64)D) fatal("deg too small");
         A[i] = (UINT64)c;

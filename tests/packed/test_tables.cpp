@@ -27,7 +27,9 @@ TEST(PackedTables, ProductsAgainstTermByTerm) {
                 const UINT64 s = P.R.shift;
                 for (int i = 0; i < t; ++i) {
                     const UINT64 w = f.f[2 + 2 * i];
-                    ASSERT_EQ(W.product(w, (UINT64)1 << s, P) >> s, monomial(f.terms[i], alpha, k, p)) << t << " " << k;
+                    UINT64 m = (UINT64)1 << s;
+                    W.products<1>(&w, &m, P);
+                    ASSERT_EQ(m >> s, monomial(f.terms[i], alpha, k, p)) << t << " " << k;
                     if (k) ASSERT_EQ(P.main_degree(w), f.terms[i].e[k - 1]);
                 }
             }
