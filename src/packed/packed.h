@@ -73,11 +73,13 @@ struct PackedTerms {
 // whose exponents are all 0 (bound 0) adds the factor 1 and is left out.
 // The others are walked from the lowest field up and cut into groups of
 // consecutive fields: a group of one has the table value^0 .. ^bound; a
-// group of several has one dense table of the products of its fields'
-// powers, indexed in mixed radix (the sum of e_f times the product of the
-// earlier fields' bound + 1). Fields join a group while its table costs at
-// most half as many products as there are monomials to serve (and has at
-// most 2^16 entries), so the tables never cost more than they save. Every
+// group of several has one table of the products of its fields' powers,
+// indexed by the exponents side by side, each in the bits of its bound (a
+// shift and an OR per field, no multiplication; the entries with an
+// exponent beyond its bound are 0 and never read). Fields join a group while
+// its table costs at most half as many products as there are monomials to
+// serve (and has at most 2^16 entries), so the tables never cost more than
+// they save. Every
 // product is an exact residue, so a monomial's value is the same word
 // whatever the grouping. All tables sit in one block from array(), released
 // by the destructor (on every returning path; a fatal path exits without
@@ -89,34 +91,40 @@ class PointPowers {
         block_ = nullptr;
         if (point == nullptr) return;
         int field[kMaxPackedVars];
+        unsigned bits[kMaxPackedVars];
         int fields = 0;
         for (int i = 0; i < L.n; ++i) {
             if (i == P.kfield || P.bound[i] == 0) continue;
             field[fields] = i;
             shift_[fields] = L.field_shift(i);
+            bits[fields] = 64 - (unsigned)__builtin_clzll(P.bound[i]);
             ++fields;
         }
         // The groups; entries[c] is the size of group c's table.
         UINT64 words = 0, *const entries = entries_;
         first_[0] = 0;
         for (int f = 0; f < fields; ++f) {
-            const UINT64 radix = P.bound[field[f]] + 1;
-            words += radix;
+            const UINT64 radix = (UINT64)1 << bits[f];
+            words += P.bound[field[f]] + 1;
             const bool join = f > first_[count_] && entries[count_] * radix <= kMaxGroupEntries &&
                               (double)(entries[count_] * radix) <= (double)uses / 2;
             if (join) {
-                stride_[f] = entries[count_];
+                offset_[f] = 63 - (unsigned)__builtin_clzll(entries[count_]);
                 entries[count_] *= radix;
             } else {
                 if (f > 0) first_[++count_] = f;
-                stride_[f] = 1;
+                offset_[f] = 0;
                 entries[count_] = radix;
             }
         }
         if (fields == 0) return;
         first_[++count_] = fields;
-        for (int c = 0; c < count_; ++c)
-            if (first_[c + 1] - first_[c] > 1) words += entries[c];
+        for (int c = 0; c < count_; ++c) {
+            if (first_[c + 1] - first_[c] > 1)
+                words += entries[c];
+            else
+                entries[c] = P.bound[field[first_[c]]] + 1;  // the single table itself
+        }
 
         block_ = array(words);
         UINT64 *next = block_;
@@ -129,7 +137,8 @@ class PointPowers {
         }
         // A group table grows one field at a time: the entries so far (the
         // exponent of the new field 0) times each further power of it, as
-        // independent products over contiguous words.
+        // independent products over contiguous words; rows beyond a bound
+        // stay 0.
         const UINT64 s = P.R.shift;
 #ifdef SPARSEMOD_HAVE_X8
         const bool x8 = has_x8();
@@ -142,8 +151,9 @@ class PointPowers {
             }
             UINT64 *T = next;
             next += entries[c];
-            UINT64 size = P.bound[field[f0]] + 1;
-            for (UINT64 i = 0; i < size; ++i) T[i] = single[f0][i];
+            for (UINT64 i = 0; i < entries[c]; ++i) T[i] = 0;
+            for (UINT64 i = 0; i <= P.bound[field[f0]]; ++i) T[i] = single[f0][i];
+            UINT64 size = (UINT64)1 << bits[f0];
             for (int f = f0 + 1; f < f1; ++f) {
                 const UINT64 bound = P.bound[field[f]];
                 for (UINT64 e = 1; e <= bound; ++e) {
@@ -157,7 +167,7 @@ class PointPowers {
                     const UINT64 xs = single[f][e] << s;
                     for (UINT64 i = 0; i < size; ++i) row[i] = mulrec_shifted(T[i], xs, P.R) >> s;
                 }
-                size *= bound + 1;
+                size <<= bits[f];
             }
             table_[c] = T;
         }
@@ -176,18 +186,18 @@ class PointPowers {
     }
 
     // The groups: their number, tables and table sizes, and fields first(c)
-    // .. first(c+1)-1 with their shifts in the word and strides in the index.
+    // .. first(c+1)-1 with their shifts in the word and offsets in the index.
     int count() const { return count_; }
     const UINT64 *table(int c) const { return table_[c]; }
     int first(int c) const { return first_[c]; }
     unsigned shift(int f) const { return shift_[f]; }
-    UINT64 stride(int f) const { return stride_[f]; }
+    unsigned offset(int f) const { return offset_[f]; }
     UINT64 entries(int c) const { return entries_[c]; }
 
     // The index of w in the table of group c.
     UINT64 index(UINT64 w, int c, const MonomialLayout &L) const {
         UINT64 idx = 0;
-        for (int f = first_[c]; f < first_[c + 1]; ++f) idx += L.field_at(w, shift_[f]) * stride_[f];
+        for (int f = first_[c]; f < first_[c + 1]; ++f) idx |= L.field_at(w, shift_[f]) << offset_[f];
         return idx;
     }
 
@@ -197,8 +207,8 @@ class PointPowers {
     UINT64 *block_;
     int count_ = 0;
     int first_[kMaxPackedVars + 1];
-    unsigned shift_[kMaxPackedVars];
-    UINT64 stride_[kMaxPackedVars], entries_[kMaxPackedVars];
+    unsigned shift_[kMaxPackedVars], offset_[kMaxPackedVars];
+    UINT64 entries_[kMaxPackedVars];
     const UINT64 *table_[kMaxPackedVars];
 };
 

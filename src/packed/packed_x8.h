@@ -45,8 +45,7 @@ struct PointX8 {
     int groups, first[kMaxPackedVars + 1];
     bool in_registers[kMaxPackedVars];
     __m512i lo[kMaxPackedVars], hi[kMaxPackedVars];
-    __m128i shift[kMaxPackedVars];
-    __m512i stride[kMaxPackedVars];
+    __m128i shift[kMaxPackedVars], offset[kMaxPackedVars];
     const UINT64 *table[kMaxPackedVars];
 };
 
@@ -65,7 +64,7 @@ SPARSEMOD_X8 inline void point_x8(const PointPowers &W, PointX8 *X) {
     }
     for (int f = 0; f < X->first[X->groups]; ++f) {
         X->shift[f] = _mm_cvtsi64_si128((long long)W.shift(f));
-        X->stride[f] = _mm512_set1_epi64((long long)W.stride(f));
+        X->offset[f] = _mm_cvtsi64_si128((long long)W.offset(f));
     }
 }
 
@@ -89,11 +88,9 @@ SPARSEMOD_X8 inline __m512i main_degree_x8(__m512i w, const TermsX8 &T) {
 
 // The table entry of group g for the monomials w.
 SPARSEMOD_X8 inline __m512i group_x8(__m512i w, int g, const TermsX8 &T, const PointX8 &X) {
-    // Exponents and strides are below 2^32 (b <= 32, at most 2^16 entries),
-    // so each term of the index is one 32-by-32-bit product.
     __m512i idx = _mm512_setzero_si512();
     for (int f = X.first[g]; f < X.first[g + 1]; ++f)
-        idx = _mm512_add_epi64(idx, _mm512_mul_epu32(_mm512_and_si512(_mm512_srl_epi64(w, X.shift[f]), T.mask), X.stride[f]));
+        idx = _mm512_or_si512(idx, _mm512_sll_epi64(_mm512_and_si512(_mm512_srl_epi64(w, X.shift[f]), T.mask), X.offset[f]));
     if (X.in_registers[g]) return _mm512_permutex2var_epi64(X.lo[g], idx, X.hi[g]);
     return _mm512_i64gather_epi64(idx, (const void *)X.table[g], 8);
 }
