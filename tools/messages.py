@@ -26,6 +26,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOC = os.path.join(ROOT, "docs", "messages.md")
 SINKS = ("puts", "printf")
+# A call: a name, template arguments perhaps, then its argument list.
+CALL = r"([A-Za-z_]\w*)\s*(?:<[^;(){}<>]*>)?\s*\("
 NOT_CALLS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_assert", "__asm__", "asm",
              "volatile", "defined", "alignof", "decltype"}
 
@@ -196,7 +198,7 @@ class Library:
         for name, places in self.defs.items():
             called = set()
             for f, start, end in places:
-                called |= {c for c in re.findall(r"([A-Za-z_]\w*)\s*\(", f.code[start:end]) if c in self.defs and c != name}
+                called |= {c for c in re.findall(CALL, f.code[start:end]) if c in self.defs and c != name}
             self.callees[name] = called
 
     def exported_callers(self, fn):
@@ -246,7 +248,7 @@ class Library:
         fn = f.function_at(pos)
         results = set()
         for g in self.files:
-            for m in re.finditer(r"\b%s\s*\(" % re.escape(fn[0]), g.code):
+            for m in re.finditer(r"\b%s\s*(?:<[^;(){}]*>)?\s*\(" % re.escape(fn[0]), g.code):
                 caller = g.function_at(m.start())
                 if caller is None or caller[0] == fn[0]:
                     continue

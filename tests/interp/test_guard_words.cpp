@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,20 @@ public:
         all_.back()->load(a);
         return all_.back()->data();
     }
+    // n ints from c.
+    int *ints(const std::vector<int> &c) {
+        ints_.push_back(std::make_unique<testkit::Guarded<int>>((long long)c.size()));
+        ints_.back()->load(c);
+        return ints_.back()->data();
+    }
     bool intact() const {
-        return std::all_of(all_.begin(), all_.end(), [](const std::unique_ptr<GuardWords> &g) { return g->intact(); });
+        return std::all_of(all_.begin(), all_.end(), [](const std::unique_ptr<GuardWords> &g) { return g->intact(); }) &&
+               std::all_of(ints_.begin(), ints_.end(), [](const std::unique_ptr<testkit::Guarded<int>> &g) { return g->intact(); });
     }
 
 private:
     std::vector<std::unique_ptr<GuardWords>> all_;
+    std::vector<std::unique_ptr<testkit::Guarded<int>>> ints_;
 };
 
 // Degree d with every word p - 1 but a random top (the widest sums).
@@ -174,6 +183,21 @@ const Row kRows[] = {
      }},
     {"polLambda64s", [](Arrays &m, int d) { polLambda64s(m.make(d, wide(d)), d, m.make(d + 1), m.make(d), p); }},
     {"VandermondeMatrix", [](Arrays &m, int d) { VandermondeMatrix(m.make((long long)d * d), d, m.make(d, wide(d)), p); }},
+    {"evalinit64s", [](Arrays &m, int d) { evalinit64s(m.make(d, Poly((size_t)d, p + 5)), d, p - 1, p); }},
+    {"evalnext64s", [](Arrays &m, int d) { evalnext64s(m.make(d, wide(d)), m.make(d, wide(d)), d, p); }},
+    {"evaladd64s", [](Arrays &m, int d) {
+         // Groups of sizes 0, 1, 2, ... (d + 1 of them), V exactly their total.
+         std::vector<int> c((size_t)d + 1);
+         for (int g = 0; g <= d; ++g) c[g] = g % 3;
+         const int total = std::accumulate(c.begin(), c.end(), 0);
+         evaladd64s(m.make(total, wide(total)), 0, m.ints(c), d, m.make(d + 1), p);
+     }},
+    {"powmodPnew", [](Arrays &m, int d) {
+         const UINT64 a = p - 1 - (UINT64)d;
+         Poly t(64);
+         for (UINT64 j = 0; j < 64; ++j) t[j] = polyref::pow_mod(a, j, p);
+         powmodPnew(a, (long long)(p - 2) >> d, m.make(64, t), recip1(p));
+     }},
 };
 
 }  // namespace

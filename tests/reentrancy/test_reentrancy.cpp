@@ -47,10 +47,11 @@ const UINT64 kPrimes[] = {testkit::P63, testkit::P62, 4294967291ULL, 101};
 // Host nodes built once and only read by the threads.
 struct Nodes {
     host::Heap h;
-    DAG X, L, big, poly, x, YZ, flat, nested, matrix;
+    DAG X, L, big, poly, x, YZ, flat, nested, matrix, packed;
     Nodes() {
         X = h.vars({"x", "y", "z"});
         x = h.var("x");
+        packed = h.parse_poly("3*x^2*y + 5*x*y^2*z + x + 7 + 11*z^3 - 2*x^2*z^2", {"x", "y", "z"});
         YZ = h.vars({"y", "z"});
         flat = h.parse_sum("3*x^2*y + 5*x*y^2 + x + 7 - z^-1*x^2 + y");
         nested = h.node(SEQ, {h.parse_expr("(x+1)^3*(y - [2*x*y^2 + 7])^-2 + 123456789012345678901234567890*z"),
@@ -258,6 +259,36 @@ Words nested_job(Gen &g, UINT64 p) {
     return out;
 }
 
+// Packed polynomials and the monomial evaluation sequences built on them.
+Words packed_job(Gen &g, UINT64 p) {
+    const Nodes &n = nodes();
+    const int t = 6, nv = 3, k = 1 + (int)g.below(3), dx = 4;
+    Words alpha = g.residues(nv, p), beta = g.residues(nv, p), A(t), M(t), A2(t), M2(t), E(dx + 1), S(dx + 1);
+    std::vector<int> B(nv), C(dx + 1), Ch(5), C2(dx + 1);
+    getdegs64s(n.packed, t, B.data(), nv);
+    getterms64s(n.packed, t, C.data(), dx, k, nv);
+    gettermshomo64s(n.packed, t, Ch.data(), 4, nv);
+    getsupport64s(n.packed, t, alpha.data(), nv, k, dx, C.data(), A.data(), M.data(), p);
+    getdilatedsupport64s(n.packed, t, alpha.data(), beta.data(), nv, k, dx, C2.data(), A2.data(), M2.data(), p);
+    Words out = {(UINT64)evaldeg64s(n.packed, t, E.data(), dx, alpha.data(), nv, k, p)};
+    // Two steps of the sequence: sum by groups, advance by the ratios.
+    for (UINT64 &a : A2) a %= p;
+    for (int i = 0; i < 2; ++i) {
+        out.push_back((UINT64)evaladd64s(A2.data(), 0, C2.data(), dx, S.data(), p));
+        out.insert(out.end(), S.begin(), S.end());
+        evalnext64s(A2.data(), M2.data(), t, p);
+    }
+    Words ex = {0, 1, 5, 63, 64, 1000};
+    evalinit64s(ex.data(), (int)ex.size(), alpha[0], p);
+    Words T(64);
+    for (int j = 0; j < 64; ++j) T[j] = powmod64s((long long)alpha[0], j, p);
+    out.push_back(powmodPnew(alpha[0], (long long)g.below(1u << 30), T.data(), recip1(p)));
+    for (const std::vector<int> *v : {&B, &C, &Ch, &C2})
+        for (int c : *v) out.push_back((UINT64)c);
+    for (const Words *v : {&A, &M, &A2, &M2, &E, &ex}) out.insert(out.end(), v->begin(), v->end());
+    return out;
+}
+
 struct Family {
     const char *name;
     Job job;
@@ -265,7 +296,7 @@ struct Family {
 const Family kFamilies[] = {
     {"scalar", scalar_job}, {"recip", recip_job},   {"wide", wide_job},     {"two-word", twoword_job},
     {"linear", linear_job}, {"product", product_job}, {"gcd", gcd_job},     {"powmod", powmod_job},
-    {"interp", interp_job}, {"dag", dag_job},       {"nested", nested_job},
+    {"interp", interp_job}, {"dag", dag_job},       {"nested", nested_job}, {"packed", packed_job},
 };
 constexpr int kSeeds = 24, kPasses = 3;
 

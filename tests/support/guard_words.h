@@ -1,8 +1,9 @@
-// A caller array of n words followed by guard words holding a marker, to
-// show that a call touches nothing beyond the size it is given. Under the
-// address sanitizer the guard words are also poisoned, so a read or a write
-// of one stops the program at the access; without it, intact() checks the
-// marker afterwards (writes only).
+// A caller array of n words (or n ints) followed by guard elements holding a
+// marker, to show that a call touches nothing beyond the size it is given.
+// Under the address sanitizer the guards are also poisoned, so a read or a
+// write of one stops the program at the access (for ints from the first
+// 8-byte boundary on); without it, intact() checks the marker afterwards
+// (writes only).
 #ifndef SPARSEMOD_TESTS_SUPPORT_GUARD_WORDS_H
 #define SPARSEMOD_TESTS_SUPPORT_GUARD_WORDS_H
 
@@ -17,36 +18,38 @@ namespace testkit {
 
 constexpr UINT64 kGuardMarker = 0xdeadbeefcafef00dULL;
 
-class GuardWords {
+template <class T>
+class Guarded {
 public:
-    static constexpr std::size_t kGuards = 4;
-    // n words, all set to the marker like the guards (n <= 0: none).
-    explicit GuardWords(long long n = 0) : n_(n > 0 ? (std::size_t)n : 0), w_(new UINT64[n_ + kGuards]) {
-        for (std::size_t i = 0; i < n_ + kGuards; ++i) w_[i] = kGuardMarker;
+    static constexpr std::size_t kGuards = 32 / sizeof(T);
+    static constexpr T kMarker = (T)kGuardMarker;
+    // n elements, all set to the marker like the guards (n <= 0: none).
+    explicit Guarded(long long n = 0) : n_(n > 0 ? (std::size_t)n : 0), w_(new T[n_ + kGuards]) {
+        for (std::size_t i = 0; i < n_ + kGuards; ++i) w_[i] = kMarker;
         poison(true);
     }
-    ~GuardWords() {
+    ~Guarded() {
         poison(false);
         delete[] w_;
     }
-    GuardWords(const GuardWords &) = delete;
-    GuardWords &operator=(const GuardWords &) = delete;
+    Guarded(const Guarded &) = delete;
+    Guarded &operator=(const Guarded &) = delete;
 
-    UINT64 *data() { return w_; }
-    const UINT64 *data() const { return w_; }
-    UINT64 &operator[](std::size_t i) { return w_[i]; }
+    T *data() { return w_; }
+    const T *data() const { return w_; }
+    T &operator[](std::size_t i) { return w_[i]; }
     std::size_t size() const { return n_; }
-    // Words 0..a.size()-1 (at most n) from a.
-    void load(const std::vector<UINT64> &a) {
+    // Elements 0..a.size()-1 (at most n) from a.
+    void load(const std::vector<T> &a) {
         for (std::size_t i = 0; i < a.size() && i < n_; ++i) w_[i] = a[i];
     }
-    // The first k words (k <= n).
-    std::vector<UINT64> words(long long k) const { return std::vector<UINT64>(w_, w_ + (k > 0 ? k : 0)); }
-    // Every guard word still holds the marker.
+    // The first k elements (k <= n).
+    std::vector<T> words(long long k) const { return std::vector<T>(w_, w_ + (k > 0 ? k : 0)); }
+    // Every guard still holds the marker.
     bool intact() {
         poison(false);
         bool ok = true;
-        for (std::size_t i = n_; i < n_ + kGuards; ++i) ok = ok && w_[i] == kGuardMarker;
+        for (std::size_t i = n_; i < n_ + kGuards; ++i) ok = ok && w_[i] == kMarker;
         poison(true);
         return ok;
     }
@@ -54,13 +57,14 @@ public:
 private:
     void poison(bool on) {
         if (on)
-            ASAN_POISON_MEMORY_REGION(w_ + n_, kGuards * sizeof(UINT64));
+            ASAN_POISON_MEMORY_REGION(w_ + n_, kGuards * sizeof(T));
         else
-            ASAN_UNPOISON_MEMORY_REGION(w_ + n_, kGuards * sizeof(UINT64));
+            ASAN_UNPOISON_MEMORY_REGION(w_ + n_, kGuards * sizeof(T));
     }
     std::size_t n_;
-    UINT64 *w_;
+    T *w_;
 };
+using GuardWords = Guarded<UINT64>;
 
 }  // namespace testkit
 
