@@ -13,7 +13,19 @@ using polyref::Poly;
 
 namespace {
 
-const int kMaxDeg = 40;
+// Sizes: small ones mostly (the classical kernels, the ends of the
+// remainder sequences), now and then large ones (sub-quadratic products and
+// squares, the general division steps of long remainder sequences, long
+// Berlekamp-Massey sequences).
+struct Sizes {
+    bool large;
+    int deg() const { return large ? 300 : 40; }   // products, dividends
+    int divisor() const { return large ? 150 : 25; }
+    int gcd() const { return large ? 160 : 20; }   // gcd and gcdext inputs
+    int common() const { return large ? 40 : 8; }  // their common factor
+    int roots() const { return large ? 40 : 16; }  // planted roots
+    int terms() const { return large ? 200 : 48; } // Berlekamp-Massey
+};
 
 // Degree in [lo, hi].
 int degree(FuzzedDataProvider &in, int lo, int hi) { return in.ConsumeIntegralInRange<int>(lo, hi); }
@@ -39,8 +51,8 @@ Poly ref_powmod(Poly a, UINT64 n, const Poly &f, UINT64 p) {
     return polyref::trimmed(r);
 }
 
-void check_mul(FuzzedDataProvider &in, UINT64 p, bool square) {
-    const int dA = degree(in, -1, kMaxDeg), dB = square ? dA : degree(in, -1, kMaxDeg);
+void check_mul(FuzzedDataProvider &in, UINT64 p, bool square, Sizes z) {
+    const int dA = degree(in, -1, z.deg()), dB = square ? dA : degree(in, -1, z.deg());
     const Poly A = poly(in, dA, p, false), B = square ? A : poly(in, dB, p, false);
     const int alias = in.ConsumeIntegralInRange<int>(0, square ? 1 : 2);  // C separate, C = A, C = B
     const int dC = dA < 0 || dB < 0 ? -1 : dA + dB;
@@ -65,8 +77,8 @@ void check_mul(FuzzedDataProvider &in, UINT64 p, bool square) {
     if (!square && alias != 2) FUZZ_CHECK(words_of(gb, dB + 1) == B);
 }
 
-void check_div(FuzzedDataProvider &in, UINT64 p) {
-    const int dB = degree(in, 0, 25), dA = degree(in, -1, kMaxDeg);
+void check_div(FuzzedDataProvider &in, UINT64 p, Sizes z) {
+    const int dB = degree(in, 0, z.divisor()), dA = degree(in, -1, z.deg());
     const Poly B = poly(in, dB, p, true), A = poly(in, dA, p, false);
     Guarded ga(dA + 1), gb(dB + 1);
     ga.load(A), gb.load(B);
@@ -86,17 +98,17 @@ void check_div(FuzzedDataProvider &in, UINT64 p) {
 }
 
 // Two non-zero normalised polynomials, often with a common factor.
-void gcd_inputs(FuzzedDataProvider &in, UINT64 p, Poly &A, Poly &B) {
-    const Poly g = poly(in, degree(in, 0, 8), p, true);
-    A = poly(in, degree(in, 0, 20), p, true);
-    B = poly(in, degree(in, 0, 20), p, true);
+void gcd_inputs(FuzzedDataProvider &in, UINT64 p, Sizes z, Poly &A, Poly &B) {
+    const Poly g = poly(in, degree(in, 0, z.common()), p, true);
+    A = poly(in, degree(in, 0, z.gcd()), p, true);
+    B = poly(in, degree(in, 0, z.gcd()), p, true);
     if (in.ConsumeBool()) A = polyref::mul(A, g, p), B = polyref::mul(B, g, p);
     if (in.ConsumeIntegral<uint8_t>() < 16) B = A;
 }
 
-void check_gcd(FuzzedDataProvider &in, UINT64 p) {
+void check_gcd(FuzzedDataProvider &in, UINT64 p, Sizes z) {
     Poly A, B;
-    gcd_inputs(in, p, A, B);
+    gcd_inputs(in, p, z, A, B);
     const int dA = polyref::deg(A), dB = polyref::deg(B);
     Guarded ga(dA + 1), gb(dB + 1);
     ga.load(A), gb.load(B);
@@ -135,9 +147,9 @@ Ext gcdext(const Poly &A, const Poly &B, UINT64 p, bool want_s, bool want_t) {
     return e;
 }
 
-void check_gcdext(FuzzedDataProvider &in, UINT64 p) {
+void check_gcdext(FuzzedDataProvider &in, UINT64 p, Sizes z) {
     Poly A, B;
-    gcd_inputs(in, p, A, B);
+    gcd_inputs(in, p, z, A, B);
     const int dA = polyref::deg(A), dB = polyref::deg(B);
     const Ext both = gcdext(A, B, p, true, true);
     const Poly want = polyref::gcd(A, B, p);
@@ -158,15 +170,20 @@ void check_gcdext(FuzzedDataProvider &in, UINT64 p) {
     if (which == 0) FUZZ_CHECK(one.w_untouched);
 }
 
-void check_powmod(FuzzedDataProvider &in, UINT64 p) {
-    const int dF = degree(in, 1, 12), dA = degree(in, -1, 30);
+void check_powmod(FuzzedDataProvider &in, UINT64 p, Sizes z) {
+    // Rarely a modulus of degree 512 or more (the reductions by a
+    // precomputed inverse), with small exponents: the plain reference is
+    // slow there.
+    const bool huge = z.large && in.ConsumeIntegral<uint8_t>() < 16;
+    const int dF = huge ? degree(in, 512, 540) : degree(in, 1, 12), dA = degree(in, -1, huge ? 2 * dF : 30);
     const Poly F = poly(in, dF, p, true), A = poly(in, dA, p, true);
     long long n;
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (huge ? 4 : in.ConsumeIntegralInRange<int>(0, 3)) {
         case 0: n = in.ConsumeIntegralInRange<long long>(-3, 3); break;
         case 1: n = (long long)p; break;
         case 2: n = in.ConsumeIntegral<long long>(); break;
-        default: n = in.ConsumeIntegralInRange<long long>(0, 1000); break;
+        case 3: n = in.ConsumeIntegralInRange<long long>(0, 1000); break;
+        default: n = in.ConsumeIntegralInRange<long long>(-1, 6); break;
     }
     Guarded ga(dA + 1), gf(dF + 1), gr(dF), gw(2 * dF - 1);
     ga.load(A), gf.load(F);
@@ -196,9 +213,9 @@ std::vector<UINT64> roots_of(const Poly &f, UINT64 p) {
     return words_of(groots, n);
 }
 
-void check_roots(FuzzedDataProvider &in, UINT64 p) {
+void check_roots(FuzzedDataProvider &in, UINT64 p, Sizes z) {
     // Planted roots (repeats and 0 allowed) times a random factor.
-    const int planted = degree(in, 0, 16);
+    const int planted = degree(in, 0, z.roots());
     std::vector<UINT64> r;
     for (int i = 0; i < planted; ++i) r.push_back(fuzz::residue(in, p));
     Poly f = polyref::mul(polyref::from_roots(r, p), poly(in, degree(in, 0, 8), p, true), p);
@@ -253,8 +270,8 @@ int ref_bm(const std::vector<UINT64> &s, UINT64 p, Poly &lambda) {
     return L;
 }
 
-void check_bm(FuzzedDataProvider &in, UINT64 p) {
-    const int N = degree(in, 0, 48);
+void check_bm(FuzzedDataProvider &in, UINT64 p, Sizes z) {
+    const int N = degree(in, 0, z.terms());
     std::vector<UINT64> a(N, 0);
     switch (in.ConsumeIntegralInRange<int>(0, 2)) {
         case 0:  // any residues
@@ -326,17 +343,20 @@ void check_bm(FuzzedDataProvider &in, UINT64 p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     while (in.remaining_bytes() > 0) {
-        const int op = in.ConsumeIntegralInRange<int>(0, 7);
+        // One byte: the operation in its low three bits, large sizes for
+        // one value in eight of the rest.
+        const int select = in.ConsumeIntegralInRange<int>(0, 63), op = select & 7;
+        const Sizes z{select >= 56};
         const UINT64 p = fuzz::prime(in);
         switch (op) {
-            case 0: check_mul(in, p, false); break;
-            case 1: check_mul(in, p, true); break;
-            case 2: check_div(in, p); break;
-            case 3: check_gcd(in, p); break;
-            case 4: check_gcdext(in, p); break;
-            case 5: check_powmod(in, p); break;
-            case 6: check_roots(in, p); break;
-            default: check_bm(in, p); break;
+            case 0: check_mul(in, p, false, z); break;
+            case 1: check_mul(in, p, true, z); break;
+            case 2: check_div(in, p, z); break;
+            case 3: check_gcd(in, p, z); break;
+            case 4: check_gcdext(in, p, z); break;
+            case 5: check_powmod(in, p, z); break;
+            case 6: check_roots(in, p, z); break;
+            default: check_bm(in, p, z); break;
         }
     }
     return 0;

@@ -29,7 +29,22 @@ SINKS = ("puts", "printf")
 # A call: a name, template arguments perhaps, then its argument list.
 CALL = r"([A-Za-z_]\w*)\s*(?:<[^;(){}<>]*>)?\s*\("
 NOT_CALLS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_assert", "__asm__", "asm",
-             "volatile", "defined", "alignof", "decltype"}
+             "volatile", "defined", "alignof", "alignas", "decltype", "__attribute__", "__declspec", "noexcept"}
+
+
+def without_attributes(head):
+    """A declaration with its __attribute__((...)), alignas(...) and [[...]]
+    specifiers blanked, so that the first name before a '(' is the function's."""
+    out = head
+    for m in list(re.finditer(r"\b(__attribute__|__declspec|alignas)\s*\(", head))[::-1]:
+        depth, j = 0, m.end() - 1
+        while j < len(head):
+            depth += {"(": 1, ")": -1}.get(head[j], 0)
+            if depth == 0:
+                break
+            j += 1
+        out = out[:m.start()] + " " * (j + 1 - m.start()) + out[j + 1:]
+    return re.sub(r"\[\[.*?\]\]", lambda m: " " * len(m.group()), out)
 
 
 def sources(sub, exts):
@@ -86,7 +101,7 @@ class Source:
                     if re.search(r"\b(namespace|struct|class|union|enum)\b|extern\s+\"", head):
                         kind = "scope"
                     elif "(" in head and not re.search(r"=\s*$|\)\s*:\s*$", head.strip() + " "):
-                        name = re.search(r"([A-Za-z_]\w*)\s*\(", head)
+                        name = re.search(r"([A-Za-z_]\w*)\s*\(", without_attributes(head))
                         if name and name.group(1) not in NOT_CALLS:
                             kind = "fn:" + name.group(1)
                 stack.append((kind.split(":")[0], kind[3:] if kind.startswith("fn:") else None, at))
@@ -189,7 +204,9 @@ class Library:
     def __init__(self):
         self.files = [Source(p) for p in sources("src", (".cpp", ".h"))]
         header = open(os.path.join(ROOT, "include", "sparsemod.h"), encoding="utf-8").read()
-        self.exported = set(re.findall(r"SPARSEMOD_API[^;(]*?\b([A-Za-z_]\w*)\s*\(", header))
+        # Declarations only: the macro's own definition is a preprocessor line.
+        header = "\n".join(line for line in header.splitlines() if not line.lstrip().startswith("#"))
+        self.exported = set(re.findall(r"SPARSEMOD_API[^;(]*?\b([A-Za-z_]\w*)\s*\(", without_attributes(header)))
         self.defs = {}  # name -> [(Source, start, end)]
         for f in self.files:
             for name, start, end in f.functions:
