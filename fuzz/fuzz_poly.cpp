@@ -176,14 +176,16 @@ void check_powmod(FuzzedDataProvider &in, UINT64 p, Sizes z) {
     // slow there.
     const bool huge = z.large && in.ConsumeIntegral<uint8_t>() < 16;
     const int dF = huge ? degree(in, 512, 540) : degree(in, 1, 12), dA = degree(in, -1, huge ? 2 * dF : 30);
+    // The huge case draws its exponent first: its long polynomials may use
+    // up the input.
+    long long n = huge ? in.ConsumeIntegralInRange<long long>(2, 6) : 0;
     const Poly F = poly(in, dF, p, true), A = poly(in, dA, p, true);
-    long long n;
-    switch (huge ? 4 : in.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (huge ? -1 : in.ConsumeIntegralInRange<int>(0, 3)) {
         case 0: n = in.ConsumeIntegralInRange<long long>(-3, 3); break;
         case 1: n = (long long)p; break;
         case 2: n = in.ConsumeIntegral<long long>(); break;
         case 3: n = in.ConsumeIntegralInRange<long long>(0, 1000); break;
-        default: n = in.ConsumeIntegralInRange<long long>(-1, 6); break;
+        default: break;
     }
     Guarded ga(dA + 1), gf(dF + 1), gr(dF), gw(2 * dF - 1);
     ga.load(A), gf.load(F);
