@@ -30,13 +30,16 @@ failed=0
 printf '%-14s %12s %9s %8s\n' target executions findings status
 for t in "${targets[@]}"; do
     work="$build/corpus/$t" art="$build/artifacts/$t" log="$build/$t.log"
-    mkdir -p "$work" "$art" "fuzz/corpus/$t"
+    mkdir -p "$work" "$art"
     rm -f "$art"/*
+    # A target without seeds yet starts from its working corpus alone.
+    seeds=()
+    if [ -d "fuzz/corpus/$t" ]; then seeds=("fuzz/corpus/$t"); fi
     dict=()
     if [ -f "fuzz/$t.dict" ]; then dict=(-dict="fuzz/$t.dict"); fi
     status=0
     "$build/$t" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$art/" "$work" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+        -artifact_prefix="$art/" "$work" "${seeds[@]}" >"$log" 2>&1 || status=$?
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1)
     findings=$(find "$art" -type f | wc -l)
     if [ "$status" -ne 0 ] && [ "$findings" -eq 0 ]; then findings=1; fi

@@ -8,12 +8,14 @@ tests whose text contains it.
                                         message has no covering test
     python3 tools/messages.py           print the table
 
-A message is a string literal that reaches puts or printf in src/, directly
-or through a helper's parameter (fatal, fatal_printf, a checker handed the
-text). Its outcome is read from the statement that prints it and the one
-after: exit(...) means the process ends, return X that the function returns
-X (a helper's false or null is followed to its callers), anything else that
-the call goes on. A test covers a message when a file under tests/ contains
+A message is a string literal that reaches puts, printf, fputs or fprintf in
+the library's sources (every C++ file below src/; nothing else is read),
+directly or through a helper's parameter (fatal, fatal_printf, a checker
+handed the text; a helper's printf("%s\\n", msg) passes msg on as puts
+does). Its outcome is read from the statement that prints it and the one
+after (a flush skipped): exit(...) means the process ends, return X that the
+function returns X (a helper's false or null is followed to its callers),
+anything else that the call goes on. A test covers a message when a file under tests/ contains
 its text (a printf format with its conversions read as numbers) as a printed
 line, i.e. after a quote or a newline escape, and calls one of the entry
 points that reach it.
@@ -25,7 +27,10 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOC = os.path.join(ROOT, "docs", "messages.md")
-SINKS = ("puts", "printf")
+# The printing calls, with the index of the argument that holds the text.
+SINKS = {"puts": 0, "printf": 0, "fputs": 0, "fprintf": 1}
+# The library's sources: every C++ file below src/.
+SOURCE_EXTS = (".cpp", ".cc", ".cxx", ".h", ".hpp", ".hh", ".inc", ".ipp")
 # A call: a name, template arguments perhaps, then its argument list.
 CALL = r"([A-Za-z_]\w*)\s*(?:<[^;(){}<>]*>)?\s*\("
 NOT_CALLS = {"if", "for", "while", "switch", "return", "sizeof", "catch", "static_assert", "__asm__", "asm",
@@ -66,19 +71,51 @@ class Source:
         i, n = 0, len(text)
         while i < n:
             c = text[i]
-            if text.startswith("//", i) or (c == "#" and (i == 0 or text[i - 1] == "\n")):
+            line_start = text.rfind("\n", 0, i) + 1
+            if c == "#" and not text[line_start:i].strip():
+                # A preprocessor line, indented or not, with its continuations.
+                j = i
+                while True:
+                    j = text.find("\n", j)
+                    if j < 0 or text[j - 1] != "\\":
+                        break
+                    j += 1
+                j = n if j < 0 else j
+                code.append(re.sub(r"[^\n]", " ", text[i:j]))
+                i = j
+            elif text.startswith("//", i):
                 j = text.find("\n", i)
                 j = n if j < 0 else j
                 code.append(" " * (j - i))
                 i = j
             elif text.startswith("/*", i):
-                j = text.find("*/", i) + 2
+                j = text.find("*/", i)
+                j = n if j < 0 else j + 2
                 code.append(re.sub(r"[^\n]", " ", text[i:j]))
                 i = j
+            elif c == '"' and re.search(r"(?<![\w])(?:u8|u|U|L)?R$", text[line_start:i]):
+                # A raw string: R"delim( ... )delim".
+                open_paren = text.find("(", i)
+                close = ')' + text[i + 1:open_paren] + '"'
+                j = text.find(close, open_paren)
+                j = n - len(close) if j < 0 else j
+                self.literals[i] = text[open_paren + 1:j]
+                end = j + len(close)
+                code.append('"' + re.sub(r"[^\n]", "_", text[i + 1:end - 1]) + '"')
+                i = end
+            elif c == "'" and re.search(r"(?<![\w.])\.?[0-9][\w.]*$", text[line_start:i]):
+                # A digit separator inside a number (1'000'000), not a character.
+                code.append(c)
+                i += 1
             elif c == '"' or (c == "'"):
                 j = i + 1
-                while text[j] != c:
+                while j < n and text[j] != c and text[j] != "\n":
                     j += 2 if text[j] == "\\" else 1
+                if j >= n or text[j] == "\n":
+                    # Unterminated (not valid C++): blank to the end of the line.
+                    code.append(c + "_" * (j - i - 1))
+                    i = j
+                    continue
                 if c == '"':
                     self.literals[i] = text[i + 1:j]
                 code.append(c + "_" * (j - i - 1) + c)
@@ -163,6 +200,22 @@ def call_around(code, pos):
     return name.group(1), commas, i, j
 
 
+# A format that prints its string argument as it is: printf("%s\n", msg)
+# prints msg's text as puts(msg) does.
+PASS_THROUGH = re.compile(r"^%s(\\n)?$")
+
+
+def format_of(f, open_, close, index):
+    """The literal that is argument number index of the call whose argument
+    list spans open_ .. close in f, or None."""
+    for pos, text in f.literals.items():
+        if open_ < pos < close:
+            call = call_around(f.code, pos)
+            if call and call[2] == open_ and call[1] == index:
+                return text
+    return None
+
+
 def statement_end(code, pos):
     depth = 0
     for j in range(pos, len(code)):
@@ -190,6 +243,10 @@ def outcome_after(code, call_end):
         return "returns", m.group(1).strip()
     nxt_end = statement_end(code, end + 1)
     nxt = code[end + 1:nxt_end].strip() if end < len(code) and code[end] == ";" else ""
+    # A flush of the stream between the print and what follows changes nothing.
+    while re.match(r"(std::)?fflush\s*\(", nxt) and nxt_end < len(code) and code[nxt_end] == ";":
+        end, nxt_end = nxt_end, statement_end(code, nxt_end + 1)
+        nxt = code[end + 1:nxt_end].strip()
     if re.match(r"(std::)?_?exit\s*\(", nxt):
         return "exits", None
     # A return of a constant (a code, false, null) is the failure's answer;
@@ -202,7 +259,7 @@ def outcome_after(code, call_end):
 
 class Library:
     def __init__(self):
-        self.files = [Source(p) for p in sources("src", (".cpp", ".h"))]
+        self.files = [Source(p) for p in sources("src", SOURCE_EXTS)]
         header = open(os.path.join(ROOT, "include", "sparsemod.h"), encoding="utf-8").read()
         # Declarations only: the macro's own definition is a preprocessor line.
         header = "\n".join(line for line in header.splitlines() if not line.lstrip().startswith("#"))
@@ -250,8 +307,9 @@ class Library:
                 call = call_around(f.code, start + m.start())
                 if call is None:
                     continue
-                name, arg, _, close = call
-                if name in SINKS and arg == 0:
+                name, arg, open_, close = call
+                if name in SINKS and (arg == SINKS[name] or (
+                        arg > SINKS[name] and PASS_THROUGH.match(format_of(f, open_, close, SINKS[name]) or ""))):
                     out.append(self.resolve(f, start, outcome_after(f.code, close)))
                 elif name not in SINKS and name in self.defs and depth < 4:
                     out += self.parameter_sinks(name, arg, depth + 1)
@@ -294,7 +352,7 @@ class Library:
                 if fn is None:
                     continue
                 if name in SINKS:
-                    if arg != 0:
+                    if arg != SINKS[name] or PASS_THROUGH.match(text):
                         continue
                     outs = [self.resolve(f, pos, outcome_after(f.code, close))]
                     kind = name
