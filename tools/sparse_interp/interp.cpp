@@ -152,7 +152,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, const
         times.values += target - N;
         N = target;
         t0 = Clock::now();
-        if (s.progress) s.progress->start("Berlekamp-Massey", N);
+        if (s.progress) s.progress->start("Berlekamp-Massey", 0);
         L.assign(N / 2 + 1, 0);
         W.assign(6 * (N / 2) + 3, 0);
         t = BerlekampMassey64s(a.data(), (int)N, L.data(), W.data(), p);
@@ -164,7 +164,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, const
     Support sup;
     if (t == 0) return sup;
     auto t0 = Clock::now();
-    if (s.progress) s.progress->start("roots", t);
+    if (s.progress) s.progress->start("roots", 0);
     std::vector<UINT64> roots(t), work(3 * (size_t)t);
     int count = polroots64s(L.data(), t, roots.data(), work.data(), p);
     times.roots += seconds_since(t0);
@@ -186,7 +186,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, const
     });
     times.logarithms += seconds_since(t0);
     t0 = Clock::now();
-    if (s.progress) s.progress->start("solve", t);
+    if (s.progress) s.progress->start("solve", 0);
     sup.residue = transposed_vandermonde(a.data(), roots, p, s.threads);
     times.solve += seconds_since(t0);
     return sup;

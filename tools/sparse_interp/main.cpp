@@ -113,8 +113,9 @@ void print_phases(const Phases &t, double total, const Expression &e, const Sett
     fprintf(stderr, "solve             %8.3f\n", t.solve);
     fprintf(stderr, "reconstruction    %8.3f   %d prime%s\n", t.reconstruction, t.primes, t.primes == 1 ? "" : "s");
     fprintf(stderr, "check             %8.3f\n", t.check);
-    fprintf(stderr, "total             %8.3f   %d terms, %zu variables, %d thread%s\n", total, t.terms,
-            e.names.size(), s.threads, s.threads == 1 ? "" : "s");
+    fprintf(stderr, "total             %8.3f   %d term%s, %zu variable%s, %d thread%s\n", total, t.terms,
+            t.terms == 1 ? "" : "s", e.names.size(), e.names.size() == 1 ? "" : "s", s.threads,
+            s.threads == 1 ? "" : "s");
 }
 
 }  // namespace
