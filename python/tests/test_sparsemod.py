@@ -1,0 +1,160 @@
+"""The binding checked against Python's own integers."""
+import random
+import unittest
+
+import sparsemod
+from sparsemod import lib
+
+P63 = (1 << 63) - 25
+PRIMES = [P63, 4611686018427387847, 101]
+
+
+def ref_mul(a, b, p):
+    if not a or not b:
+        return []
+    c = [0] * (len(a) + len(b) - 1)
+    for i, x in enumerate(a):
+        for j, y in enumerate(b):
+            c[i + j] = (c[i + j] + x * y) % p
+    while c and c[-1] == 0:
+        c.pop()
+    return c
+
+
+def ref_divmod(a, b, p):
+    a, q = [x % p for x in a], [0] * max(len(a) - len(b) + 1, 0)
+    inv = pow(b[-1], -1, p)
+    for k in range(len(a) - len(b), -1, -1):
+        c = a[k + len(b) - 1] * inv % p
+        q[k] = c
+        for j, y in enumerate(b):
+            a[k + j] = (a[k + j] - c * y) % p
+    while a and a[-1] == 0:
+        a.pop()
+    return q, a
+
+
+def ref_gcd(a, b, p):
+    while b:
+        a, b = b, ref_divmod(a, b, p)[1]
+    inv = pow(a[-1], -1, p)
+    return [x * inv % p for x in a]
+
+
+def rand_poly(rng, d, p):
+    return [rng.randrange(p) for _ in range(d)] + [rng.randrange(1, p)]
+
+
+class Scalars(unittest.TestCase):
+    def test_by_value_records_and_two_word_forms(self):
+        rng = random.Random(1)
+        for p in PRIMES:
+            R = sparsemod.recip(p)
+            self.assertIsInstance(R, sparsemod.RECIP)
+            for _ in range(50):
+                a, b, n = rng.randrange(1 << 64), rng.randrange(p), rng.randrange(1 << 62)
+                self.assertEqual(lib.mulrec64(a, b, R), a * b % p)
+                self.assertEqual(lib.powmodP64s(b, n, p, R), pow(b, n, p))
+        for _ in range(200):
+            a, b = rng.randrange(1 << 128), rng.randrange(1 << 128)
+            d = rng.randrange(1 << 64, 1 << 128) | 1
+            self.assertEqual(sparsemod.mul256(a, b), a * b)
+            self.assertEqual(sparsemod.mulmod128(a % d, b % d, d), a * b % d)
+            self.assertEqual(sparsemod.mulrec128(a % d, b % d, d), a * b % d)
+            x = a * (b % d)
+            self.assertEqual(sparsemod.div256(x, d), divmod(x, d))
+        # Extremes: every word all ones; a one-word divisor of a two-word value.
+        m = (1 << 128) - 1
+        self.assertEqual(sparsemod.mul256(m, m), m * m)
+        self.assertEqual(sparsemod.mulmod128(m - 1, m - 1, m), (m - 1) ** 2 % m)
+        self.assertEqual(sparsemod.div256((7 << 128) - 12345, 7), divmod((7 << 128) - 12345, 7))
+
+
+class Polynomials(unittest.TestCase):
+    def test_products_division_gcds_roots(self):
+        rng = random.Random(2)
+        for p in PRIMES:
+            for da, db in [(0, 0), (1, 3), (7, 4), (40, 33)]:
+                a, b = rand_poly(rng, da, p), rand_poly(rng, db, p)
+                self.assertEqual(sparsemod.mul(a, b, p), ref_mul(a, b, p))
+                q, r = sparsemod.divmod_poly(a, b, p)
+                self.assertEqual((q, r), ref_divmod(a, b, p) if da >= db else ([], a))
+                c = rand_poly(rng, 3, p)
+                ac, bc = ref_mul(a, c, p), ref_mul(b, c, p)
+                self.assertEqual(sparsemod.gcd(ac, bc, p), ref_gcd(ac, bc, p))
+                g, s, t = sparsemod.gcdext(ac, bc, p)
+                self.assertEqual(g, ref_gcd(ac, bc, p))
+                sa, tb = ref_mul(s, ac, p), ref_mul(t, bc, p)
+                n = max(len(sa), len(tb))
+                comb = [((sa + [0] * n)[i] + (tb + [0] * n)[i]) % p for i in range(n)]
+                while comb and comb[-1] == 0:
+                    comb.pop()
+                self.assertEqual(comb, g)
+            self.assertEqual(sparsemod.mul([], [1, 2], p), [])
+            with self.assertRaises(ZeroDivisionError):
+                sparsemod.divmod_poly([1, 2], [0], p)
+            # Roots: a product of distinct linear factors, with 0 among them.
+            rs = sorted({rng.randrange(1, p) for _ in range(min(20, p - 2))})
+            f = [1]
+            for r in rs + [0]:
+                f = ref_mul(f, [(-r) % p, 1], p)
+            got = sparsemod.roots(f, p)
+            self.assertEqual(got[0], 0)
+            self.assertEqual(sorted(got[1:]), rs)
+        # The library's fixed order (modulo 101, x^2 + 1).
+        self.assertEqual(sparsemod.roots([1, 0, 1], 101), [91, 10])
+        self.assertEqual(sparsemod.roots([1, 0, 1], 103), [])
+
+    def test_berlekamp_massey(self):
+        rng = random.Random(3)
+        for p in PRIMES[:2]:
+            t = 12
+            c = [rng.randrange(1, p) for _ in range(t)]
+            r = [rng.randrange(1, p) for _ in range(t)]
+            seq = [sum(ci * pow(ri, i, p) for ci, ri in zip(c, r)) % p for i in range(2 * t)]
+            lam = sparsemod.berlekamp_massey(seq, p)
+            self.assertEqual(len(lam) - 1, t)
+            self.assertEqual(lam[-1], 1)
+            for ri in r:
+                self.assertEqual(sum(l * pow(ri, k, p) for k, l in enumerate(lam)) % p, 0)
+        self.assertEqual(sparsemod.berlekamp_massey([], 101), [1])
+        self.assertIsNone(sparsemod.berlekamp_massey([0, 0, 5], 101))
+
+
+class Interpolation(unittest.TestCase):
+    def test_random_sparse_polynomials(self):
+        rng = random.Random(4)
+        p = sparsemod.smooth_prime(1 << 40)
+        self.assertTrue(p < 1 << 63 and p - 1 > 1 << 40)
+        for nvars, degree, t in [(1, 10, 5), (3, 6, 40), (5, 4, 100)]:
+            want = {}
+            while len(want) < t:
+                want[tuple(rng.randrange(degree + 1) for _ in range(nvars))] = rng.randrange(1, p)
+
+            def f(x, q, terms=want):
+                s = 0
+                for e, c in terms.items():
+                    v = c
+                    for xi, ei in zip(x, e):
+                        v = v * pow(xi, ei, q) % q
+                    s += v
+                return s % q
+
+            self.assertEqual(sparsemod.interpolate(f, nvars, degree, p), want)
+        self.assertEqual(sparsemod.interpolate(lambda x, q: 0, 2, 3, p), {})
+        self.assertEqual(sparsemod.interpolate(lambda x, q: 7, 2, 3, p), {(0, 0): 7})
+        # (x + y)^3 with a small prime whose p - 1 is smooth.
+        got = sparsemod.interpolate(lambda x, q: (x[0] + x[1]) ** 3 % q, 2, [3, 3], 7340033)
+        self.assertEqual(got, {(3, 0): 1, (2, 1): 3, (1, 2): 3, (0, 3): 1})
+
+    def test_bad_arguments(self):
+        with self.assertRaises(ValueError):
+            sparsemod.interpolate(lambda x, q: 0, 3, 100, 101)
+        with self.assertRaises(ValueError):
+            sparsemod.interpolate(lambda x, q: 0, 1, 3, 1000000007)  # p - 1 = 2 * 500000003
+        with self.assertRaises(ArithmeticError):  # x^5 with a bound of 2
+            sparsemod.interpolate(lambda x, q: pow(x[0], 5, q), 1, 2, 7340033)
+
+
+if __name__ == "__main__":
+    unittest.main()
