@@ -129,7 +129,7 @@ TEST(Program, BadInputMessagesAndExitStatus) {
         int status;
         const char *message;  // the first line on standard error
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         // The reason after the position is the host parser's own.
         {{"x +* y"}, 2, "sparse-interp: malformed expression at position 3: "},
         {{"(x + 1"}, 2, "sparse-interp: malformed expression at position 6: "},
@@ -157,6 +157,9 @@ TEST(Program, BadInputMessagesAndExitStatus) {
         {{"--random", "5,2"}, 2, "sparse-interp: --random needs T,N,D,SEED"},
         {{"--random", "50,2,3,1"}, 2, "sparse-interp: --random: more terms than monomials of that degree"},
     };
+    std::string many = "x0";
+    for (int v = 1; v < 64; ++v) many += " + x" + std::to_string(v);
+    cases.push_back({{many}, 2, "sparse-interp: too many variables: at most 63"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         Outcome r = run(c.args);

@@ -70,11 +70,11 @@ void expect_same(std::vector<Term> want, std::vector<Term> got) {
     }
 }
 
-Problem problem_of(int n, long long degree, double log2_norm = -1) {
+Problem problem_of(int n, long long degree, double log2_coeff = -1) {
     Problem pr;
     pr.nvars = n;
     pr.degree.assign(n, degree);
-    pr.log2_norm = log2_norm;
+    pr.log2_coeff = log2_coeff;
     return pr;
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace sparse_interp {
 
@@ -42,12 +43,24 @@ double log2_big(DAG f) {
     return 64.0 * (n - 1) + std::log2((double)limb[n - 1]);
 }
 
-// What the structure of a subexpression bounds: its degree in each variable
-// and log2 of the sum of its expanded coefficients' absolute values.
+// What the structure of a subexpression bounds: its degree in each variable,
+// and (in log2, -inf for 0) the sum and the largest of its expanded
+// coefficients' absolute values. The sum bounds products and powers
+// (|ab|_1 <= |a|_1 |b|_1, |ab|_max <= |a|_1 |b|_max).
 struct Bound {
     std::vector<long long> degree;
-    double log2_norm;
+    double one, max;
 };
+
+// The bounds of a product from those of its factors.
+void multiply(Bound &r, double one, double max) {
+    if (r.one == -INFINITY || one == -INFINITY) {
+        r.one = r.max = -INFINITY;
+        return;
+    }
+    r.max = std::min(r.one + max, r.max + one);
+    r.one += one;
+}
 
 class Analyzer {
 public:
@@ -57,7 +70,8 @@ public:
     Bound walk(UINT64 w) {
         if (immediate(w)) {
             long long v = immediate_value(w);
-            return {std::vector<long long>(n_), v == 0 ? -INFINITY : std::log2(std::fabs((double)v))};
+            double l = v == 0 ? -INFINITY : std::log2(std::fabs((double)v));
+            return {std::vector<long long>(n_), l, l};
         }
         auto memo = memo_.find(w);
         if (memo != memo_.end()) return memo->second;
@@ -74,11 +88,11 @@ private:
     }
 
     Bound walk_node(DAG f, UINT64 w) {
-        Bound b{std::vector<long long>(n_), 0};
+        Bound b{std::vector<long long>(n_), 0, 0};
         switch (ID(f)) {
         case NEGINT:
         case POSINT:
-            b.log2_norm = log2_big(f);
+            b.one = b.max = log2_big(f);
             return b;
         case NAME:
         case ALTNAME: {
@@ -88,11 +102,13 @@ private:
             return b;
         }
         case SUM: {
-            b.log2_norm = -INFINITY;
+            b.one = b.max = -INFINITY;
             for (unsigned k = 1; 2 * k < LENGTH(f); ++k) {
                 Bound t = walk(f[2 * k - 1]), c = walk(f[2 * k]);
                 for (int v = 0; v < n_; ++v) b.degree[v] = std::max(b.degree[v], sat_add(t.degree[v], c.degree[v]));
-                b.log2_norm = log2_add(b.log2_norm, t.log2_norm + c.log2_norm);
+                multiply(t, c.one, c.max);
+                b.one = log2_add(b.one, t.one);
+                b.max = log2_add(b.max, t.max);
             }
             return b;
         }
@@ -108,7 +124,10 @@ private:
                     table_[v] = std::max(table_[v], e);
                 }
                 for (int v = 0; v < n_; ++v) b.degree[v] = sat_add(b.degree[v], sat_mul(x.degree[v], e));
-                b.log2_norm += e == 0 ? 0 : (x.log2_norm == -INFINITY ? -INFINITY : x.log2_norm * (double)e);
+                // x^e: sum at most one(x)^e, largest at most one(x)^(e-1) max(x).
+                if (e > 0)
+                    multiply(b, x.one == -INFINITY ? x.one : x.one * (double)e,
+                             x.one == -INFINITY ? x.one : x.one * (double)(e - 1) + x.max);
             }
             return b;
         }
@@ -119,17 +138,24 @@ private:
             for (unsigned i = 1; i < m; ++i) where.push_back(variable(vars[i]));
             const unsigned nv = m - 1, bits = 64 / m;
             const UINT64 mask = bits >= 64 ? ~0ULL : (1ULL << bits) - 1;
-            b.log2_norm = -INFINITY;
+            b.one = b.max = -INFINITY;
+            std::unordered_set<UINT64> monomials;
+            bool distinct = true;
             for (unsigned k = 1; 2 * k + 1 < LENGTH(f); ++k) {
                 UINT64 mono = f[2 * k];
+                distinct = monomials.insert(mono).second && distinct;
                 for (unsigned i = 0; i < nv; ++i) {  // field nv - 1 - i holds variable i
                     long long e = (long long)((mono >> ((nv - 1 - i) * bits)) & mask);
                     int v = where[i];
                     b.degree[v] = std::max(b.degree[v], e);
                     table_[v] = std::max(table_[v], e);
                 }
-                b.log2_norm = log2_add(b.log2_norm, walk(f[2 * k + 1]).log2_norm);
+                Bound c = walk(f[2 * k + 1]);
+                b.one = log2_add(b.one, c.one);
+                b.max = distinct ? std::max(b.max, c.max) : log2_add(b.max, c.max);
             }
+            // Repeated monomials add up: then only the sum bounds them.
+            if (!distinct) b.max = b.one;
             return b;
         }
         default:
@@ -143,7 +169,7 @@ private:
     std::unordered_map<UINT64, Bound> memo_;
 };
 
-// Fills X, degree, table and log2_norm from e.f and e.names.
+// Fills X, degree, table and log2_coeff from e.f and e.names.
 void analyze(Expression &e) {
     if (e.names.size() > 63) throw InputError("too many variables: at most 63");
     std::map<UINT64, int> index;
@@ -158,7 +184,7 @@ void analyze(Expression &e) {
     Analyzer a(index, e.table);
     Bound b = a.walk(e.f);
     e.degree = b.degree;
-    e.log2_norm = b.log2_norm == -INFINITY ? 0 : b.log2_norm;
+    e.log2_coeff = b.max == -INFINITY ? 0 : b.max;
 }
 
 }  // namespace

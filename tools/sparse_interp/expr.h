@@ -27,7 +27,7 @@ struct Expression {
     DAG X = nullptr;                 // LIST of their NAME nodes
     std::vector<long long> degree;   // degree bound per variable from the structure
     std::vector<long long> table;    // largest power of each variable looked up (>= 1)
-    double log2_norm = 0;            // log2 of a bound on the sum of |coefficients|
+    double log2_coeff = 0;           // log2 of a bound on the coefficients' absolute values
 };
 
 // Reads text in the host's syntax (sums, products, integer powers of

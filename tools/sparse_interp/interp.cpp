@@ -230,7 +230,7 @@ std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &
     if (t == 0) return S;
     // Primes exceed 2^62: a bound B on the coefficients needs 2B < M, about
     // (log2 B + 1) / 62 primes, and one more to see nothing change.
-    long batch = problem.log2_norm >= 0 ? (long)std::ceil((problem.log2_norm + 1) / 62.0) : 1;
+    long batch = problem.log2_coeff >= 0 ? (long)std::ceil((problem.log2_coeff + 1) / 62.0) : 1;
     batch = std::max(1L, std::min(batch, 256L));
     for (;;) {
         std::vector<std::unique_ptr<Field>> fields;
@@ -258,6 +258,7 @@ std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &
                 changed = reduce(S[j], q) != residues[b][j];
             }
             if (!changed) {
+                ++times.primes;  // the one that confirmed
                 times.reconstruction += seconds_since(t0);
                 return S;
             }

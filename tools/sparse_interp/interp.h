@@ -39,9 +39,9 @@ public:
 struct Problem {
     int nvars = 0;
     std::vector<long long> degree;  // degree bound per variable, >= 0
-    // log2 of a bound on the sum of the coefficients' absolute values, or a
-    // negative number when none is known; only sizes the batches of primes.
-    double log2_norm = -1;
+    // log2 of a bound on the coefficients' absolute values, or a negative
+    // number when none is known; only sizes the first batch of primes.
+    double log2_coeff = -1;
 };
 
 // Where a long run is, for a progress line; written by the recovery, read by

@@ -193,7 +193,7 @@ int main(int argc, char **argv) {
     Problem problem;
     problem.nvars = (int)e.names.size();
     problem.degree = e.degree;
-    problem.log2_norm = e.log2_norm;
+    problem.log2_coeff = e.log2_coeff;
     Progress progress;
     settings.progress = &progress;
     Phases times;
