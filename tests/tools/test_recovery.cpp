@@ -10,6 +10,7 @@
 
 #include "field.h"
 #include "interp.h"
+#include "roots.h"
 #include "testkit.h"
 
 using namespace sparse_interp;
@@ -197,4 +198,36 @@ TEST(Recovery, Failures) {
     Settings s;
     s.threads = 4;
     EXPECT_THROW(interpolate(broken, problem_of(2, 3), s, times), Failure);
+}
+
+TEST(Roots, PresplitFindsWhatTheRootFinderFinds) {
+    std::mt19937_64 rng(9);
+    std::set<UINT64> used;
+    SmoothPrimes family;
+    Field F(family.next(used), rng);
+    const UINT64 p = F.p();
+    auto product = [&](const std::vector<UINT64> &r) {
+        std::vector<UINT64> L(r.size() + 1), T(r.size());
+        polLambda64s(r.data(), (int)r.size(), L.data(), T.data(), p);
+        return L;
+    };
+    // Random exponents (balanced splits), exponents sharing their low 12 bits
+    // (no split for 12 levels), and below the splitting size.
+    for (int shift : {0, 12}) {
+        for (int t : {100, 700}) {
+            std::set<UINT64> want;
+            while ((int)want.size() < t) want.insert(F.pow(F.omega(), (rng() % ((p - 1) >> shift)) << shift));
+            std::vector<UINT64> r(want.begin(), want.end());
+            std::vector<UINT64> got = feedback_roots(product(r), t, F, 3);
+            EXPECT_EQ(std::set<UINT64>(got.begin(), got.end()), want) << shift << " " << t;
+            EXPECT_EQ(got.size(), want.size());
+        }
+    }
+    // Not a product of linear factors: x^2 - n for a non-residue n times 600
+    // linear factors gives 600 roots.
+    std::vector<UINT64> r;
+    for (int i = 0; i < 600; ++i) r.push_back(F.pow(F.omega(), 2 * (UINT64)i + 2));
+    std::vector<UINT64> L = product(r), q = {p - F.omega(), 0, 1}, M(L.size() + 2);
+    polmul64s(L.data(), q.data(), M.data(), 600, 2, p);
+    EXPECT_EQ(feedback_roots(M, 602, F, 2).size(), 600u);
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "field.h"
+#include "roots.h"
 
 namespace sparse_interp {
 
@@ -165,10 +166,10 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, const
     if (t == 0) return sup;
     auto t0 = Clock::now();
     if (s.progress) s.progress->start("roots", 0);
-    std::vector<UINT64> roots(t), work(3 * (size_t)t);
-    int count = polroots64s(L.data(), t, roots.data(), work.data(), p);
+    std::vector<UINT64> roots = feedback_roots(L, t, F, s.threads);
     times.roots += seconds_since(t0);
-    if (count != t || roots[0] == 0)
+    const int count = (int)roots.size();
+    if (count != t || std::count(roots.begin(), roots.end(), 0ULL))
         throw Failure("the values are not those of a polynomial within the degree bounds (a feedback polynomial "
                       "of degree " + std::to_string(t) + " with " + std::to_string(count) +
                       " distinct roots)");
