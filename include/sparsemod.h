@@ -299,9 +299,9 @@ SPARSEMOD_API long long evalpoly64s(DAG f, DAG X, const UINT64 *alpha, const UIN
  * with immediate coefficients and exponents; X, alpha LISTs of the other variables and their immediate values
  * in [0, p). A term's degree in x is the sum of x's exponents; degrees outside 0..d are rejected ("degree too
  * big", "negative degree"); negative exponents of other variables give inverse powers. */
-/* C[0..d] = number of terms of each degree in x; 1, or -1 (bad term, lone x with d = 0), -2, -3, -4; fatal when f is no SUM. */
+/* C[0..d] = number of terms of each degree in x; 1, or -1 (bad term, lone x with d < 1), -2, -3, -4; fatal when f is no SUM. */
 SPARSEMOD_API int gettermsSUM64s(DAG f, int *C, int d, DAG x);
-/* C as gettermsSUM64s; A, M (one entry per term, grouped by degree, f's order within): coefficient and monomial value, both reduced; 1, or -1 for a bad argument. */
+/* C as gettermsSUM64s; A, M (one entry per term, grouped by degree, f's order within): coefficient and monomial value, both reduced; 1, or -1 for a bad argument; fatal on a bad value or term. */
 SPARSEMOD_API int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, UINT64 *M, UINT64 p);
 /* F[0..d] = f as a dense polynomial in x mod p; returns deg F, -1 when zero; fatal on every bad argument or term. */
 SPARSEMOD_API int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p);

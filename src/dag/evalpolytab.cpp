@@ -60,38 +60,90 @@ long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, c
     return (long long)acc;
 }
 
-// The value of one term from the pair tables: one product per pair of
-// fields and one for a last odd field, h starting at the shifted coefficient.
-inline UINT64 paired_term(UINT64 w, UINT64 h, const MonomialLayout &L, const UINT64 (*pair)[kDigit * kDigit],
-                          const UINT64 *odd_row, const RECIP &P) {
-    const int npairs = L.n / 2;
-    for (int j = 0; j < npairs; ++j)
-        h = mulrec_shifted(pair[j][L.field(w, 2 * j) * kDigit + L.field(w, 2 * j + 1)], h, P);
-    if (L.n & 1) h = mulrec_shifted(odd_row[L.field(w, L.n - 1)], h, P);
-    return h;
+// A sum of products of two residues, each below p^2 < 2^126 (p < 2^63),
+// kept as carries 2^128 + sum in three words and reduced once at the end.
+// n products sum to below n 2^126, so the carries stay below n / 4: exact
+// for any n below 2^66.
+struct WideSum {
+    u128 sum = 0;
+    UINT64 carries = 0;
+    void add(u128 x) {
+        sum += x;
+        carries += sum < x;
+    }
+    UINT64 residue(UINT64 p, const RECIP &P) const {
+        const UINT64 limbs[3] = {lo64(sum), hi64(sum), carries};
+        return Zmodp(limbs, 3, p, P);
+    }
+};
+
+// One term of a POLY in NV variables from the pair tables (fields 2j and
+// 2j + 1 index pair table j, a last odd field odd_row), coefficient c < p:
+// the residue of the coefficient times all factors but the last (a chain of
+// record products, kept shifted by P.shift), times the last factor without
+// reduction: below p^2.
+template <int NV>
+inline u128 paired_term(UINT64 w, UINT64 c, const UINT64 (*pair)[kDigit * kDigit], const UINT64 *odd_row,
+                        const RECIP &P) {
+    constexpr int K = NV / 2 + (NV & 1);
+    UINT64 g[K];
+    for (int j = 0; j < NV / 2; ++j)
+        g[j] = pair[j][MonomialLayout::field_of<NV>(w, 2 * j) * kDigit + MonomialLayout::field_of<NV>(w, 2 * j + 1)];
+    if (NV & 1) g[K - 1] = odd_row[MonomialLayout::field_of<NV>(w, NV - 1)];
+    UINT64 h = c;
+    if (K > 1) {
+        h <<= P.shift;
+        for (int j = 0; j < K - 1; ++j) h = mulrec_shifted(g[j], h, P);
+        h >>= P.shift;
+    }
+    return (u128)h * g[K - 1];
 }
 
-// The terms two at a time (two independent product chains) from the pair
-// tables; every exponent of every term is at most its row's top.
-long long sum_terms_paired(const UINT64 *term, size_t terms, const MonomialLayout &L,
-                           const UINT64 (*pair)[kDigit * kDigit], const UINT64 *odd_row, UINT64 p, const RECIP &P) {
-    const UINT64 s = P.shift;
-    UINT64 acc = 0;
+// The terms of a POLY in NV variables four at a time (four independent
+// product chains) from the pair tables, summed without reduction (WideSum:
+// every product below p^2 < 2^126; a POLY has fewer than 2^31 terms, so the
+// whole sum is below 2^157 and its three words never wrap) and reduced once.
+// The residue is the same as the sum of the terms reduced one by one.
+template <int NV>
+long long sum_terms_paired(const UINT64 *term, size_t terms, const UINT64 (*pair)[kDigit * kDigit],
+                           const UINT64 *odd_row, UINT64 p, const RECIP &P) {
+    WideSum acc;
     size_t t = 0;
-    for (; t + 1 < terms; t += 2) {
-        UINT64 c, c2;
-        if (!poly_coeff(term[2 * t + 1], p, P, &c) || !poly_coeff(term[2 * t + 3], p, P, &c2)) return -8;
-        const UINT64 h = paired_term(term[2 * t], c << s, L, pair, odd_row, P);
-        const UINT64 h2 = paired_term(term[2 * t + 2], c2 << s, L, pair, odd_row, P);
-        acc = addmod(acc, h >> s, p);
-        acc = addmod(acc, h2 >> s, p);
+    for (; t + 4 <= terms; t += 4) {
+        const UINT64 *q = term + 2 * t;
+        UINT64 c0, c1, c2, c3;
+        if (!poly_coeff(q[1], p, P, &c0) || !poly_coeff(q[3], p, P, &c1) || !poly_coeff(q[5], p, P, &c2) ||
+            !poly_coeff(q[7], p, P, &c3))
+            return -8;
+        const u128 v0 = paired_term<NV>(q[0], c0, pair, odd_row, P);
+        const u128 v1 = paired_term<NV>(q[2], c1, pair, odd_row, P);
+        const u128 v2 = paired_term<NV>(q[4], c2, pair, odd_row, P);
+        const u128 v3 = paired_term<NV>(q[6], c3, pair, odd_row, P);
+        acc.add(v0);
+        acc.add(v1);
+        acc.add(v2);
+        acc.add(v3);
     }
-    if (t < terms) {
+    for (; t < terms; ++t) {
         UINT64 c;
         if (!poly_coeff(term[2 * t + 1], p, P, &c)) return -8;
-        acc = addmod(acc, paired_term(term[2 * t], c << s, L, pair, odd_row, P) >> s, p);
+        acc.add(paired_term<NV>(term[2 * t], c, pair, odd_row, P));
     }
-    return (long long)acc;
+    return (long long)acc.residue(p, P);
+}
+
+// sum_terms_paired for nv = 2 .. 8 variables.
+long long sum_terms_paired_any(int nv, const UINT64 *term, size_t terms, const UINT64 (*pair)[kDigit * kDigit],
+                               const UINT64 *odd_row, UINT64 p, const RECIP &P) {
+    switch (nv) {
+        case 2: return sum_terms_paired<2>(term, terms, pair, odd_row, p, P);
+        case 3: return sum_terms_paired<3>(term, terms, pair, odd_row, p, P);
+        case 4: return sum_terms_paired<4>(term, terms, pair, odd_row, p, P);
+        case 5: return sum_terms_paired<5>(term, terms, pair, odd_row, p, P);
+        case 6: return sum_terms_paired<6>(term, terms, pair, odd_row, p, P);
+        case 7: return sum_terms_paired<7>(term, terms, pair, odd_row, p, P);
+        default: return sum_terms_paired<8>(term, terms, pair, odd_row, p, P);
+    }
 }
 
 }  // namespace
@@ -134,14 +186,29 @@ long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const R
     const MonomialLayout L(nv);
 
     // The OR of the monomial words bounds every exponent field from above.
-    UINT64 any = 0;
-    for (size_t t = 0; t < terms; ++t) any |= term[2 * t];
+    // When every field is below 16 (the only case that uses the result),
+    // adding 15 - min(last_i, 15) to field i carries into its bit 4 exactly
+    // when its exponent exceeds min(last_i, 15), without reaching the next
+    // field (fields are at least 7 bits wide for up to 8 variables); so the
+    // OR of the sums tells whether the bound of the table holds for all
+    // terms, and the pair tables need rows only up to it.
+    const bool few = nv >= 2 && nv <= (int)kPairVars;
+    UINT64 lift = 0;
+    if (few)
+        for (int i = 0; i < nv; ++i)
+            lift |= (kDigit - 1 - (F.last[i] < kDigit - 1 ? F.last[i] : kDigit - 1)) << (i * L.b);
+    UINT64 any = 0, over = 0;
+    for (size_t t = 0; t < terms; ++t) {
+        any |= term[2 * t];
+        over |= term[2 * t] + lift;
+    }
     UINT64 top[kMaxTableVars];
-    bool small = nv >= 2 && nv <= (int)kPairVars;
+    bool small = few;
     UINT64 pair_cost = 0;
     for (int i = 0; i < nv; ++i) {
         top[i] = L.field(any, i);
         if (top[i] >= kDigit) small = false;
+        if (few && !((L.field(over, i) >> 4) & 1) && top[i] > F.last[i]) top[i] = F.last[i];
     }
     if (small)
         for (int j = 0; j < nv / 2; ++j) pair_cost += top[2 * j] * top[2 * j + 1];
@@ -158,11 +225,17 @@ long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const R
     UINT64 pair[kPairVars / 2][kDigit * kDigit];
     for (int j = 0; j < nv / 2; ++j) {
         const UINT64 *ta = row[2 * j], *tb = row[2 * j + 1];
-        for (UINT64 ea = 0; ea <= top[2 * j]; ++ea)
-            for (UINT64 eb = 0; eb <= top[2 * j + 1]; ++eb)
-                pair[j][ea * kDigit + eb] = ea == 0 ? tb[eb] : eb == 0 ? ta[ea] : mulrec(ta[ea], tb[eb], P);
+        const UINT64 ha = top[2 * j], hb = top[2 * j + 1];
+        for (UINT64 eb = 0; eb <= hb; ++eb) pair[j][eb] = tb[eb];
+        for (UINT64 ea = 1; ea <= ha; ++ea) {
+            // Row ea: ta[ea] times row tb, ta[ea] shifted once for the row.
+            UINT64 *out = pair[j] + ea * kDigit;
+            const UINT64 as = ta[ea] << P.shift;
+            out[0] = ta[ea];
+            for (UINT64 eb = 1; eb <= hb; ++eb) out[eb] = mulrec_shifted(tb[eb], as, P) >> P.shift;
+        }
     }
-    return sum_terms_paired(term, terms, L, pair, row[nv - 1], p, P);
+    return sum_terms_paired_any(nv, term, terms, pair, row[nv - 1], p, P);
 }
 
 }  // namespace sparsemod

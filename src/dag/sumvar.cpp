@@ -10,19 +10,9 @@ namespace sparsemod {
 
 namespace {
 
-// Running degrees in x are kept at or above this floor: every exponent is
-// at least -2^62, so one more step never leaves the signed word, and any
-// degree this low is rejected as negative anyway.
-constexpr long long kDegreeFloor = -(1LL << 62);
-
-// x's exponent e added to the running degree k of a PROD term. A PROD that
-// names x more than once has the sum of those exponents as its degree (the
-// monomial x^a x^b is x^(a+b)), in all three functions alike.
-inline long long add_degree(long long k, long long e) {
-    k += e;
-    return k < kDegreeFloor ? kDegreeFloor : k;
-}
-
+// A PROD that names x more than once has the sum of those exponents as its
+// degree (the monomial x^a x^b is x^(a+b)), in all three functions alike;
+// each partial sum must lie in 0 .. d, so it never leaves the signed word.
 [[noreturn]] void fatal_printf(const char *fmt, int v) {
     printf(fmt, v);
     exit(1);
@@ -76,6 +66,38 @@ UINT64 signed_power(UINT64 v, long long e, UINT64 p, const RECIP &P) {
     return modinv64s((long long)powmodP64s(v, (long long)(-(UINT64)e), p, P), (long long)p);
 }
 
+// Powers 0 .. 15 of the values of the first 63 variables of X, filled on
+// demand (one record product per new entry) and kept for the call, on the
+// stack: a factor y^e then costs one lookup where powmodP64s would square
+// its way up. Entries are exact residues, so every result is the one
+// powmodP64s gives; other exponents and positions go to signed_power.
+class PowerCache {
+public:
+    static constexpr int kVars = 63;
+    static constexpr long long kExps = 16;
+
+    PowerCache() {
+        for (int &f : filled_) f = 0;
+    }
+
+    // value^e mod p, value being element j of X.
+    UINT64 power(int j, UINT64 value, long long e, UINT64 p, const RECIP &P) {
+        if (j > kVars || e < 0 || e >= kExps) return signed_power(value, e, p, P);
+        UINT64 *row = rows_[j - 1];
+        int &f = filled_[j - 1];
+        if (f == 0) {
+            row[0] = 1;
+            f = 1;
+        }
+        for (; f <= e; ++f) row[f] = mulrec(row[f - 1], value, P);
+        return row[e];
+    }
+
+private:
+    UINT64 rows_[kVars][kExps];
+    int filled_[kVars];  // entries 0 .. filled - 1 of each row are set
+};
+
 // The coefficient word of the pair at word i of f (the term at i - 1), which
 // must be an immediate: its value reduced into [0, p). A missing word (an
 // even LENGTH) is no immediate.
@@ -84,17 +106,24 @@ UINT64 immediate_coefficient(DAG f, unsigned len, UINT64 i, UINT64 p, const RECI
     return reduce_immediate(f[i], p, P);
 }
 
-// Fatal unless 0 <= k <= d: a term of that degree has no entry in C or F.
+// The line for a degree k outside 0 .. d, which has no entry in C or F:
+// true when k is rejected.
+bool degree_rejected(long long k, int d) {
+    if (k > d) return puts("degree too big"), true;
+    if (k < 0) return puts("negative degree"), true;
+    return false;
+}
+
+// Fatal unless 0 <= k <= d.
 void check_degree(long long k, int d) {
-    if (k > d) fatal("degree too big");
-    if (k < 0) fatal("negative degree");
+    if (degree_rejected(k, d)) exit(1);
 }
 
 // A PROD term: its degree in x and its monomial value at the point. Every
 // exponent must be an immediate ("power too big"), every base other than x
 // an element of X ("variable not evaluated %d\n" with the base's word
 // position); the degree is checked against d at each factor x.
-long long prod_term(DAG t, UINT64 x, const Point &pt, int d, UINT64 p, const RECIP &P, UINT64 *mono) {
+long long prod_term(DAG t, UINT64 x, const Point &pt, PowerCache &pw, int d, UINT64 p, const RECIP &P, UINT64 *mono) {
     const unsigned len = node_length(t);
     const long long xn = node_length(pt.X);
     long long k = 0;
@@ -103,13 +132,13 @@ long long prod_term(DAG t, UINT64 x, const Point &pt, int d, UINT64 p, const REC
         if (i + 1 >= len || !is_immediate(t[i + 1])) fatal("power too big");
         const long long e = immediate_value(t[i + 1]);
         if (t[i] == x) {
-            k = add_degree(k, e);
-            if (k > d) fatal("degree too big");
+            k += e;
+            check_degree(k, d);
             continue;
         }
         const int j = find_index(pt.X, xn, t[i]);
         if (j == 0) fatal_printf("variable not evaluated %d\n", (int)i);
-        m = mulrec(m, signed_power(value_at(pt, j), e, p, P), P);
+        m = mulrec(m, pw.power(j, value_at(pt, j), e, p, P), P);
     }
     check_degree(k, d);
     *mono = m;
@@ -142,45 +171,46 @@ int gettermsSUM64s(DAG f, int *C, int d, DAG x) {
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
         const UINT64 t = f[i];
-        long long k = 0;  // the term's degree in x
         if (t == xw) {
             if (d < 1) return -1;
-            k = 1;
-        } else if (!is_immediate(t)) {
+            C[1] += 1;
+            continue;
+        }
+        if (!is_immediate(t)) {
             const DAG g = word_node(t);
             const int id = node_id(g);
             if (id == PROD) {
+                // The term is counted at its factor x, and moved when x
+                // comes again (its degree is then the sum), so a failure
+                // later in the PROD leaves it counted, once.
                 const unsigned plen = node_length(g);
+                long long k = 0;
+                bool found = false;
                 for (UINT64 j = 1; j < plen; j += 2) {
                     if (j + 1 >= plen || !is_immediate(g[j + 1])) {
                         puts("exponent must be immediate");
                         return -2;
                     }
                     if (g[j] == xw) {
-                        k = add_degree(k, immediate_value(g[j + 1]));
-                        if (k > d) {
-                            puts("degree too big");
-                            return -3;
-                        }
+                        const long long nk = k + immediate_value(g[j + 1]);
+                        // Degrees outside 0 .. d have no entry in C.
+                        if (degree_rejected(nk, d)) return -3;
+                        if (found) C[k] -= 1;
+                        C[nk] += 1;
+                        k = nk;
+                        found = true;
                     }
                     const int bid = word_id(g[j]);
                     if (bid != NAME && bid != ALTNAME) return -4;
                 }
+                if (found) continue;
             } else if (id != NAME && id != ALTNAME) {
                 printf("bad term in SUM: id=%d \n", id);
                 return -1;
             }
         }
-        // Degrees outside 0 .. d have no entry in C.
-        if (k > d) {
-            puts("degree too big");
-            return -3;
-        }
-        if (k < 0) {
-            puts("negative degree");
-            return -3;
-        }
-        C[k] += 1;
+        if (degree_rejected(0, d)) return -3;  // d < 0: no entry at all
+        C[0] += 1;
     }
     return 1;
 }
@@ -199,6 +229,7 @@ int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, U
         C[k] = 0;
     }
     const RECIP P = recip1(p);
+    PowerCache pw;
     const UINT64 xw = node_word(x);
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
@@ -213,7 +244,7 @@ int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, U
             if (t == xw)
                 k = 1;
             else if (node_id(word_node(t)) == PROD)
-                k = prod_term(word_node(t), xw, pt, d, p, P, &m);
+                k = prod_term(word_node(t), xw, pt, pw, d, p, P, &m);
             else
                 m = lone_variable(t, pt);
         }
@@ -230,6 +261,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
     if (!check_arguments(f, X, alpha, x, p, &pt)) exit(1);
     for (int k = 0; k <= d; ++k) F[k] = 0;
     const RECIP P = recip1(p);
+    PowerCache pw;
     const UINT64 xw = node_word(x);
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
@@ -248,7 +280,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
         } else if (id == NAME || id == ALTNAME) {
             m = lone_variable(t, pt);
         } else if (id == PROD) {
-            k = prod_term(word_node(t), xw, pt, d, p, P, &m);
+            k = prod_term(word_node(t), xw, pt, pw, d, p, P, &m);
         } else {
             // Rejected as getSUMsupport64s rejects it (through the term count).
             fatal_printf("bad term in SUM: id=%d \n", id);

@@ -296,4 +296,26 @@ TEST(EvalRec, LargePolyAgreesWithListEvaluation) {
     }
 }
 
+// The sum of unreduced products of the pair-table path with every operand
+// p - 1 at p = 2^63 - 25: coefficient and every table entry p - 1, so each
+// term's last product is (p - 1)^2 and each term is 1.
+TEST(EvalRec, PairedSumWithLargestOperands) {
+    const UINT64 p = P63;
+    host::Heap h;
+    std::vector<std::string> names = {"a", "b", "c", "d", "e", "f"};
+    std::vector<host::Word> vars;
+    for (auto &n : names) vars.push_back(h.var(n));
+    const int terms = 1001;
+    std::vector<host::Term> ts(terms, host::Term{{1, 0, 1, 0, 1, 0}, host::Word(-1)});
+    DAG f = h.poly(vars, ts);
+    DAG alpha = h.list(std::vector<host::Word>(6, host::Word(-1)));
+    DAG D = h.list(std::vector<host::Word>(6, host::Word(1)));
+    EXPECT_EQ(eval64s(host::ref(f), h.list(vars), alpha, D, p), terms);
+    // The same with big-integer coefficients p - 1 and bounds of 0 (every
+    // table entry beyond its table).
+    std::vector<host::Term> tb(terms, host::Term{{1, 0, 1, 0, 1, 0}, host::Word(h.bigint("9223372036854775782"))});
+    DAG g = h.poly(vars, tb);
+    EXPECT_EQ(eval64s(host::ref(g), h.list(vars), alpha, h.list(std::vector<host::Word>(6, host::Word(0))), p), terms);
+}
+
 }  // namespace

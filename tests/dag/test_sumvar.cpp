@@ -81,6 +81,17 @@ TEST_F(SumVar, EdgeValues) {
     DAG s = h.sum({{big, 1}});
     ASSERT_EQ(evalSUM64s(s, X, alpha, x, 0, F, p), 0);
     EXPECT_EQ(F[0], powmodP64s(2, 1LL << 32, p, recip1(p)));
+    // X longer than 63 variables: later ones are powered directly.
+    std::vector<std::string> many;
+    std::vector<host::Word> mvals;
+    for (int i = 0; i < 70; ++i) {
+        many.push_back("v" + std::to_string(i));
+        mvals.push_back(host::Word(i + 2));
+    }
+    DAG far = h.parse_sum("x*v69^3*v1^2 + v68^-1");
+    ASSERT_EQ(evalSUM64s(far, h.vars(many), h.list(mvals), x, 1, F, p), 1);
+    EXPECT_EQ(F[1], (UINT64)(71 * 71 * 71 * 9 % 101));
+    EXPECT_EQ(F[0], testkit::reference_inverse(70, p));
     // x named twice in one PROD: its degree is the sum of the exponents.
     DAG twice = h.sum({{h.prod({{x, 1}, {y, 1}, {x, 2}}), 1}});
     ASSERT_EQ(gettermsSUM64s(twice, C, 3, x), 1);
@@ -122,6 +133,13 @@ TEST_F(SumVar, TermCountCodes) {
         if (c.d >= 0) EXPECT_EQ(C[0], 1) << c.line;  // the 7 before the failing term
         else EXPECT_EQ(C[0], 9);                       // nothing written
     }
+    // A term counted at its factor x stays counted when a later base fails;
+    // x named again moves it.
+    int C[3];
+    EXPECT_EQ(gettermsSUM64s(h.sum({{h.prod({{x, 2}, {h.parse_sum("y + 1"), 1}}), 1}}), C, 2, x), -4);
+    EXPECT_EQ(std::vector<int>(C, C + 3), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(gettermsSUM64s(h.sum({{h.prod({{x, 2}, {y, 1}, {x, -1}}), 1}}), C, 2, x), 1);
+    EXPECT_EQ(std::vector<int>(C, C + 3), (std::vector<int>{0, 1, 0}));
     auto r = testkit::run_in_child([&] {
         int C[3];
         gettermsSUM64s(h.list({}), C, 2, x);
@@ -252,7 +270,8 @@ TEST_F(SumVar, RandomSumsAgree) {
                 UINT64 m = c < 0 ? testkit::ref_submod(0, (UINT64)(-c) % p, p) : (UINT64)c % p;
                 text += (c < 0 ? " - " : t ? " + " : "") + std::to_string(c < 0 ? -c : c) + (k ? "*x^" + std::to_string(k) : "");
                 for (size_t i = 0; i < names.size(); ++i) {
-                    const UINT64 e = testkit::random_below(4);
+                    // Small exponents from the cached powers, a few beyond them.
+                    const UINT64 e = testkit::random_below(6) == 0 ? 14 + testkit::random_below(6) : testkit::random_below(4);
                     if (e == 0 || v[i] == 0) continue;
                     text += "*" + names[i] + "^" + std::to_string(e);
                     for (UINT64 j = 0; j < e; ++j) m = testkit::ref_mulmod(m, v[i], p);
