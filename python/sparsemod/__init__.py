@@ -96,6 +96,12 @@ _SIGNATURES = {
     "gettermsSUM64s": (cint, [DAG, PINT, cint, DAG]),
     "getSUMsupport64s": (cint, [DAG, DAG, DAG, DAG, cint, PINT, P64, P64, u64]),
     "evalSUM64s": (cint, [DAG, DAG, DAG, DAG, cint, P64, u64]),
+    "getdegs64s": (None, [DAG, cint, PINT, cint]), "getterms64s": (None, [DAG, cint, PINT, cint, cint, cint]),
+    "gettermshomo64s": (None, [DAG, cint, PINT, cint, cint]),
+    "getsupport64s": (None, [DAG, cint, P64, cint, cint, cint, PINT, P64, P64, u64]),
+    "getdilatedsupport64s": (None, [DAG, cint, P64, P64, cint, cint, cint, PINT, P64, P64, u64]),
+    "getsupporthomo64s": (None, [DAG, cint, P64, cint, cint, PINT, P64, P64, u64]),
+    "evaldeg64s": (cint, [DAG, cint, P64, cint, P64, cint, cint, u64]),
 }
 
 

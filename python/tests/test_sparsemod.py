@@ -1,5 +1,7 @@
 """The binding checked against Python's own integers."""
+import os
 import random
+import re
 import unittest
 
 import sparsemod
@@ -43,6 +45,20 @@ def ref_gcd(a, b, p):
 
 def rand_poly(rng, d, p):
     return [rng.randrange(p) for _ in range(d)] + [rng.randrange(1, p)]
+
+
+HEADER = os.path.join(os.path.dirname(__file__), "..", "..", "include", "sparsemod.h")
+
+
+class Binding(unittest.TestCase):
+    @unittest.skipUnless(os.path.exists(HEADER), "needs the source tree's header")
+    def test_every_declared_function_is_bound_with_types(self):
+        text = open(HEADER).read()
+        names = re.findall(r"SPARSEMOD_API[^;(]*?\b(\w+)\s*\(", text)
+        self.assertGreater(len(names), 80)
+        for name in names:
+            self.assertIn(name, sparsemod._SIGNATURES, name)
+            self.assertIsNotNone(getattr(lib, name).argtypes, name)
 
 
 class Scalars(unittest.TestCase):
