@@ -53,11 +53,12 @@ HEADER = os.path.join(os.path.dirname(__file__), "..", "..", "include", "sparsem
 class Binding(unittest.TestCase):
     @unittest.skipUnless(os.path.exists(HEADER), "needs the source tree's header")
     def test_every_declared_function_is_bound_with_types(self):
-        text = open(HEADER).read()
-        names = re.findall(r"SPARSEMOD_API[^;(]*?\b(\w+)\s*\(", text)
+        with open(HEADER) as f:
+            text = f.read()
+        names = re.findall(r"^SPARSEMOD_API (?!extern)[^;(]*?\b(\w+)\s*\(", text, re.M)
         self.assertGreater(len(names), 80)
         for name in names:
-            self.assertIn(name, sparsemod._SIGNATURES, name)
+            self.assertTrue(name in sparsemod._SIGNATURES, f"{name} has no signature in the binding")
             self.assertIsNotNone(getattr(lib, name).argtypes, name)
 
 
