@@ -90,6 +90,8 @@ TEST(Program, FixedExpressionsRecoveredExactly) {
         // A packed polynomial inside a product; a big exponent of a sum.
         {{"[3*x^2*y - 5*y^3] * (x + 1)"}, "3*x^3*y - 5*x*y^3 + 3*x^2*y - 5*y^3"},
         {{"(1 + t)^40 - (1 + t)^40 + t^40"}, "t^40"},
+        // Powers far beyond any table eval64s could hold.
+        {{"x^100000000000 - 2*x^99999999999*y + 1"}, "x^100000000000 - 2*x^99999999999*y + 1"},
         // Modulo a prime: worked in directly (2^61 - 1), through the integers
         // (p - 1 not smooth; a prime too small for the Kronecker map).
         {{"--mod", "2305843009213693951", "(x+1)^3 - 4*x - 2305843009213693951*y"}, "x^3 + 3*x^2 + 2305843009213693950*x + 1"},

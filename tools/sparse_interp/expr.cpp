@@ -16,6 +16,7 @@ namespace sparse_interp {
 namespace {
 
 constexpr long long kDegreeCap = 1LL << 62;  // degrees saturate here (already beyond any prime)
+constexpr long long kTableCap = 4096;        // largest power table asked of eval64s
 
 bool immediate(UINT64 w) { return w & 1; }
 long long immediate_value(UINT64 w) { return (long long)w >> 1; }
@@ -263,8 +264,11 @@ void random_expression(long terms, int nvars, long degree, uint64_t seed, int bi
 }
 
 Eval64sBox::Eval64sBox(Expression &e) : f_(e.f), X_(e.X), n_((int)e.names.size()) {
+    // eval64s builds a table of d + 1 powers per variable on every call and
+    // computes powers beyond it; tables of more than kTableCap entries cost
+    // more than they save (and a huge exponent would not fit in memory).
     std::vector<host::Word> d;
-    for (long long t : e.table) d.push_back(t);
+    for (long long t : e.table) d.push_back(std::min(t, kTableCap));
     D_ = e.heap.list(d);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,7 +41,7 @@ const char kUsage[] =
     "  --threads N          evaluate on N threads (default 1)\n"
     "  --seed S             seed of the tool's own random choices (default 1)\n"
     "  --example            a built-in example of a few hundred terms\n"
-    "  --quiet              no phase table\n";
+    "  --quiet              no phase table and no progress line\n";
 
 const char kExample[] =
     "(12345678901234567890*x - 98765432109876543210*y + 55555555555555555555*z + 3*w - 7)^6"
@@ -201,7 +202,7 @@ int main(int argc, char **argv) {
     auto t0 = std::chrono::steady_clock::now();
     try {
         Eval64sBox box(e);
-        Monitor monitor(progress);
+        std::unique_ptr<Monitor> monitor(quiet ? nullptr : new Monitor(progress));
         terms = interpolate(box, problem, settings, times);
     } catch (const Failure &f) {
         fprintf(stderr, "sparse-interp: %s\n", f.what());
