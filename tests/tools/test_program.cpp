@@ -90,6 +90,10 @@ TEST(Program, FixedExpressionsRecoveredExactly) {
         // A packed polynomial inside a product; a big exponent of a sum.
         {{"[3*x^2*y - 5*y^3] * (x + 1)"}, "3*x^3*y - 5*x*y^3 + 3*x^2*y - 5*y^3"},
         {{"(1 + t)^40 - (1 + t)^40 + t^40"}, "t^40"},
+        // Coefficients divisible by the first prime (6269010681299730433 = 87*2^56 + 1) and
+        // the next: invisible there, found by the next attempt.
+        {{"6269010681299730433*x^2 + x - 6269010681299730433*4719772409484279809*y"},
+         "6269010681299730433*x^2 + x - 29588303648360715252169816422844727297*y"},
         // Powers far beyond any table eval64s could hold.
         {{"x^100000000000 - 2*x^99999999999*y + 1"}, "x^100000000000 - 2*x^99999999999*y + 1"},
         // Modulo a prime: worked in directly (2^61 - 1), through the integers

@@ -157,6 +157,19 @@ TEST(Recovery, RandomPolynomialsForSeveralSeeds) {
     }
 }
 
+TEST(Recovery, TermsTheFirstPrimeDivides) {
+    // Coefficients divisible by the first prime, and by the first two: the
+    // later attempts find them.
+    std::set<UINT64> used;
+    SmoothPrimes family;
+    mpz_class p1 = (unsigned long)family.next(used), p2 = (unsigned long)family.next(used);
+    std::vector<Term> terms = {{{1, 0}, p1}, {{0, 2}, -3 * p1 * p2}, {{1, 1}, 5}};
+    expect_same(terms, recover(terms, problem_of(2, 2)));
+    Settings s;
+    s.threads = 2;
+    expect_same(terms, recover(terms, problem_of(2, 2), s));
+}
+
 TEST(Recovery, ModuloAPrime) {
     std::mt19937_64 rng(11);
     std::vector<Term> terms = random_terms(rng, 60, 3, 5, 100);

@@ -227,7 +227,7 @@ std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &
     mpz_class M = (unsigned long)p1, half = M / 2;
     for (size_t j = 0; j < t; ++j) S[j] = C[j] = (unsigned long)sup.residue[j];
     for (size_t j = 0; j < t; ++j) S[j] = symmetric(C[j], M, half);
-    times.primes = 1;
+    ++times.primes;
     if (t == 0) return S;
     // Primes exceed 2^62: a bound B on the coefficients needs 2B < M, about
     // (log2 B + 1) / 62 primes, and one more to see nothing change.
@@ -320,33 +320,62 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
         used.insert(s.modulus);
         direct = s.modulus - 1 > K.size && !smooth_factors(s.modulus - 1, kSmoothLimit).empty();
     }
-    Field F1(direct ? s.modulus : family.next(used), rng);
-    Support sup = first_prime(f, F1, K, s, times);
-    const size_t t = sup.exponent.size();
-    std::vector<Term> terms;
-    if (direct) {
-        times.primes = 1;
-        for (size_t j = 0; j < t; ++j) terms.push_back({K.decode(sup.exponent[j]), mpz_class((unsigned long)sup.residue[j])});
-    } else {
-        std::vector<mpz_class> c = integer_coefficients(f, K, sup, F1.p(), used, family, rng, problem, s, times);
-        for (size_t j = 0; j < t; ++j) {
-            if (s.modular) {
-                UINT64 r = reduce(c[j], s.modulus);
-                if (r) terms.push_back({K.decode(sup.exponent[j]), mpz_class((unsigned long)r)});
-            } else {
-                terms.push_back({K.decode(sup.exponent[j]), c[j]});
+    // A term whose coefficient the first prime divides is invisible there,
+    // and the check fails. Over the integers the next attempts start from
+    // other primes and keep the union of the supports found (such a term's
+    // residue at a prime that missed it is 0); modulo a given prime they
+    // draw another generator. Three attempts, then the last failure stands.
+    std::vector<UINT64> support;  // Kronecker exponents found so far
+    for (int attempt = 0;; ++attempt) {
+        try {
+            Field F1(direct ? s.modulus : family.next(used), rng);
+            Support sup = first_prime(f, F1, K, s, times);
+            if (!direct && attempt > 0) {
+                std::vector<std::pair<UINT64, UINT64>> found;
+                for (size_t j = 0; j < sup.exponent.size(); ++j) found.push_back({sup.exponent[j], sup.residue[j]});
+                std::sort(found.begin(), found.end());
+                for (auto &e : found)
+                    if (std::find(support.begin(), support.end(), e.first) == support.end()) support.push_back(e.first);
+                sup.residue.clear();
+                for (UINT64 e : support) {
+                    auto it = std::lower_bound(found.begin(), found.end(), std::make_pair(e, (UINT64)0));
+                    sup.residue.push_back(it != found.end() && it->first == e ? it->second : 0);
+                }
+                sup.exponent = support;
+            } else if (!direct) {
+                support = sup.exponent;
             }
+            const size_t t = sup.exponent.size();
+            std::vector<Term> terms;
+            if (direct) {
+                ++times.primes;
+                for (size_t j = 0; j < t; ++j)
+                    terms.push_back({K.decode(sup.exponent[j]), mpz_class((unsigned long)sup.residue[j])});
+            } else {
+                std::vector<mpz_class> c = integer_coefficients(f, K, sup, F1.p(), used, family, rng, problem, s, times);
+                for (size_t j = 0; j < t; ++j) {
+                    if (c[j] == 0) continue;  // a term of a support from another attempt
+                    if (s.modular) {
+                        UINT64 r = reduce(c[j], s.modulus);
+                        if (r) terms.push_back({K.decode(sup.exponent[j]), mpz_class((unsigned long)r)});
+                    } else {
+                        terms.push_back({K.decode(sup.exponent[j]), c[j]});
+                    }
+                }
+            }
+            times.terms = (int)terms.size();
+            auto t0 = Clock::now();
+            if (s.progress) s.progress->start("check", 0);
+            if (s.modular)
+                check(f, terms, problem.nvars, s.modulus, s.modulus >> 40 ? 3 : 16, rng, s);
+            else
+                check(f, terms, problem.nvars, random_prime(rng, used), 3, rng, s);
+            times.check += seconds_since(t0);
+            return terms;
+        } catch (const Failure &) {
+            if (attempt == 2) throw;
         }
     }
-    times.terms = (int)terms.size();
-    auto t0 = Clock::now();
-    if (s.progress) s.progress->start("check", 0);
-    if (s.modular)
-        check(f, terms, problem.nvars, s.modulus, s.modulus >> 40 ? 3 : 16, rng, s);
-    else
-        check(f, terms, problem.nvars, random_prime(rng, used), 3, rng, s);
-    times.check = seconds_since(t0);
-    return terms;
 }
 
 }  // namespace sparse_interp
