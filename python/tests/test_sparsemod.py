@@ -1,7 +1,11 @@
 """The binding checked against Python's own integers."""
+import importlib.util
 import os
 import random
 import re
+import subprocess
+import sys
+import tempfile
 import unittest
 
 import sparsemod
@@ -60,6 +64,24 @@ class Binding(unittest.TestCase):
         for name in names:
             self.assertTrue(name in sparsemod._SIGNATURES, f"{name} has no signature in the binding")
             self.assertIsNotNone(getattr(lib, name).argtypes, name)
+
+
+class Packaging(unittest.TestCase):
+    SOURCE = os.path.join(os.path.dirname(__file__), "..")
+
+    @unittest.skipUnless(importlib.util.find_spec("pip"), "needs pip")
+    def test_pip_installs_the_package_without_a_build_step(self):
+        # No index and no build packages: the in-tree backend is all it takes.
+        env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+        with tempfile.TemporaryDirectory() as target:
+            subprocess.run([sys.executable, "-m", "pip", "install", "--quiet", "--no-index", "--no-deps",
+                            "--disable-pip-version-check", "--target", target, self.SOURCE],
+                           check=True, env=env, stdout=subprocess.DEVNULL)
+            for name in os.listdir(os.path.join(self.SOURCE, "sparsemod")):
+                if name.endswith(".py"):
+                    with open(os.path.join(self.SOURCE, "sparsemod", name), "rb") as a, \
+                            open(os.path.join(target, "sparsemod", name), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), name)
 
 
 class Scalars(unittest.TestCase):

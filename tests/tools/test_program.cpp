@@ -101,6 +101,8 @@ TEST(Program, FixedExpressionsRecoveredExactly) {
         {{"--mod", "2305843009213693951", "(x+1)^3 - 4*x - 2305843009213693951*y"}, "x^3 + 3*x^2 + 2305843009213693950*x + 1"},
         {{"--mod", "1000000007", "(x+1)^3 + 1000000007*x^2"}, "x^3 + 3*x^2 + 3*x + 1"},
         {{"--mod", "5", "(x+1)^5 + y"}, "x^5 + y + 1"},
+        // Degree above the prime: x^5 - x vanishes at every point modulo 5 but is kept.
+        {{"--mod", "5", "(x+1)^5 + y + x^5 - x"}, "2*x^5 + 4*x + y + 1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -119,6 +121,15 @@ TEST(Program, OutputReadsBackAndThreadsAgree) {
         EXPECT_EQ(recovered({r.substr(0, r.size() - 1)}), r) << seed;
         EXPECT_EQ(recovered({"--threads", "3", "--random", std::string("60,4,5,") + seed, "--bits", "100"}), r);
     }
+}
+
+TEST(Program, BuiltInExampleIsRecoveredAndReadsBack) {
+    Outcome r = run({"--example"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.compare(0, 9, "example: "), 0) << r.err;
+    EXPECT_NE(r.err.find("335 terms, 4 variables"), std::string::npos) << r.err;
+    ASSERT_GT(r.out.size(), 1u);
+    EXPECT_EQ(recovered({r.out.substr(0, r.out.size() - 1)}), r.out);
 }
 
 TEST(Program, PhaseTableOnStandardError) {

@@ -346,30 +346,33 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
                 support = sup.exponent;
             }
             const size_t t = sup.exponent.size();
-            std::vector<Term> terms;
+            std::vector<Term> terms, whole;  // the result; the integer polynomial behind it
             if (direct) {
                 ++times.primes;
                 for (size_t j = 0; j < t; ++j)
                     terms.push_back({K.decode(sup.exponent[j]), mpz_class((unsigned long)sup.residue[j])});
             } else {
                 std::vector<mpz_class> c = integer_coefficients(f, K, sup, F1.p(), used, family, rng, problem, s, times);
-                for (size_t j = 0; j < t; ++j) {
-                    if (c[j] == 0) continue;  // a term of a support from another attempt
-                    if (s.modular) {
-                        UINT64 r = reduce(c[j], s.modulus);
-                        if (r) terms.push_back({K.decode(sup.exponent[j]), mpz_class((unsigned long)r)});
-                    } else {
-                        terms.push_back({K.decode(sup.exponent[j]), c[j]});
-                    }
+                for (size_t j = 0; j < t; ++j)
+                    if (c[j] != 0) whole.push_back({K.decode(sup.exponent[j]), c[j]});  // else from another attempt
+                if (s.modular) {
+                    for (const Term &w : whole)
+                        if (UINT64 r = reduce(w.coeff, s.modulus)) terms.push_back({w.exps, mpz_class((unsigned long)r)});
+                } else {
+                    terms = whole;
                 }
             }
             times.terms = (int)terms.size();
             auto t0 = Clock::now();
             if (s.progress) s.progress->start("check", 0);
-            if (s.modular)
+            // Worked modulo the given prime, the check can only be made there;
+            // otherwise the integer polynomial is checked at a fresh prime, which
+            // also covers its reduction (a check modulo a small prime alone would
+            // miss, say, x^P - x).
+            if (direct)
                 check(f, terms, problem.nvars, s.modulus, s.modulus >> 40 ? 3 : 16, rng, s);
             else
-                check(f, terms, problem.nvars, random_prime(rng, used), 3, rng, s);
+                check(f, whole, problem.nvars, random_prime(rng, used), 3, rng, s);
             times.check += seconds_since(t0);
             return terms;
         } catch (const Failure &) {

@@ -44,7 +44,7 @@ const char kUsage[] =
     "  --quiet              no phase table and no progress line\n";
 
 const char kExample[] =
-    "(12345678901234567890*x - 98765432109876543210*y + 55555555555555555555*z + 3*w - 7)^6"
+    "(12345678901234567890*x - 98765432109876543210*y + 55555555555555555555*z + 3*w - 7)^7"
     " + (x*y - z*w + 31415926535897932384626433832795)^4";
 
 struct Usage : std::runtime_error {
@@ -208,6 +208,9 @@ int main(int argc, char **argv) {
         fprintf(stderr, "sparse-interp: %s\n", f.what());
         // A bound beyond any 63-bit prime is bad input, not a failed recovery.
         return strncmp(f.what(), "degree bound", 12) == 0 ? 2 : 1;
+    } catch (const std::exception &x) {  // out of memory, or a fault of the tool itself
+        fprintf(stderr, "sparse-interp: internal error: %s\n", x.what());
+        return 1;
     }
     double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::string out = format_polynomial(terms, e.names);
