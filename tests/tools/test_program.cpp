@@ -163,7 +163,7 @@ TEST(Program, BadInputMessagesAndExitStatus) {
         // Bounds below the true degree: a black box no polynomial within them fits.
         {{"--degree", "2", "x^3*y + y^2 + 5"}, 1,
          "sparse-interp: check failed: the recovered polynomial differs from the black box at a random point modulo "},
-        {{"--degree", "1", "x^3*y + y^2 + 5"}, 1,
+        {{"--degree", "2", "x^3 + 1"}, 1,
          "sparse-interp: the values are not those of a polynomial within the degree bounds (a monomial found lies "
          "outside them)"},
         {{}, 2, "sparse-interp: give exactly one of EXPR, --random T,N,D,SEED, --example"},

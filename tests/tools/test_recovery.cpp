@@ -110,6 +110,31 @@ TEST(Field, LogarithmsInvertPowersAndPrimesAreSmooth) {
             EXPECT_EQ(F.pow(F.omega(), F.log(x)), x) << p;
         }
     }
+    // Subgroups: omega of the order asked for, logarithms below it, and ~0
+    // for an element outside the subgroup.
+    for (int i = 0; i < 3; ++i) {
+        UINT64 p = family.next(used);
+        for (UINT64 size : {1ULL, 2ULL, 3ULL, 1000ULL, 4826809ULL}) {
+            UINT64 N = working_order(p, size);
+            ASSERT_GE(N, std::max<UINT64>(size, 2));
+            ASSERT_EQ(N & (N - 1), 0u);
+            ASSERT_LT(N, 2 * std::max<UINT64>(size, 2));
+            Field F(p, rng, N);
+            EXPECT_EQ(F.order(), N);
+            EXPECT_EQ(F.pow(F.omega(), N), 1u);
+            EXPECT_NE(F.pow(F.omega(), N / 2), 1u);
+            for (int k = 0; k < 50; ++k) {
+                UINT64 e = rng() % N;
+                EXPECT_EQ(F.log(F.pow(F.omega(), e)), e) << p << " " << N;
+            }
+            Field G(p, rng);
+            EXPECT_EQ(F.log(G.omega()), ~0ULL);  // a generator of the whole group
+        }
+    }
+    // No power of two of that size divides p - 1: the whole group.
+    EXPECT_EQ(working_order(101, 8), 100u);
+    EXPECT_EQ(working_order(7340033, 1 << 20), 1u << 20);  // 7 * 2^20 + 1
+    EXPECT_EQ(working_order(7340033, (1 << 20) + 1), 7340032u);
     EXPECT_TRUE(smooth_factors(1000000006ULL, kSmoothLimit).empty());  // 2 * 500000003
     EXPECT_FALSE(is_prime(1ULL << 62));
     EXPECT_TRUE(is_prime(testkit::P63));

@@ -54,11 +54,13 @@ std::vector<std::pair<UINT64, int>> smooth_factors(UINT64 n, UINT64 limit) {
     return f;
 }
 
-Field::Field(UINT64 p, std::mt19937_64 &rng) : p_(p), R_(recip1(p)) {
-    const UINT64 n = p - 1;
+Field::Field(UINT64 p, std::mt19937_64 &rng, UINT64 order) : p_(p), R_(recip1(p)), order_(order ? order : p - 1) {
+    const UINT64 n = p - 1, N = order_;
+    if (n % N) throw std::invalid_argument("the order does not divide p - 1");
     std::vector<std::pair<UINT64, int>> factors = smooth_factors(n, kSmoothLimit);
     if (factors.empty() && n > 1) throw std::invalid_argument("p - 1 is not smooth");
-    // The smallest generator, then a random power of it coprime to p - 1.
+    // The smallest generator of the group, its power of order N, then a
+    // random power of that coprime to N.
     UINT64 g = 1;
     for (UINT64 c = 2; c < p; ++c) {
         bool generates = true;
@@ -69,42 +71,45 @@ Field::Field(UINT64 p, std::mt19937_64 &rng) : p_(p), R_(recip1(p)) {
             break;
         }
     }
+    g = pow(g, n / N);
+    std::vector<std::pair<UINT64, int>> parts = smooth_factors(N, kSmoothLimit);
     UINT64 r;
     for (;;) {
-        r = n > 1 ? 1 + rng() % (n - 1) : 1;
+        r = N > 1 ? 1 + rng() % (N - 1) : 1;
         bool coprime = true;
-        for (auto &f : factors)
+        for (auto &f : parts)
             if (r % f.first == 0) coprime = false;
         if (coprime) break;
     }
     omega_ = pow(g, r);
-    for (auto &f : factors) {
+    for (auto &f : parts) {
         Part part;
         part.q = f.first;
         part.e = f.second;
         part.qe = 1;
         for (int i = 0; i < part.e; ++i) part.qe *= part.q;
-        part.cofactor = n / part.qe;
+        part.cofactor = N / part.qe;
         UINT64 gi = modinv64s((long long)pow(omega_, part.cofactor), (long long)p);
         for (int k = 0; k < part.e; ++k) {
             part.root_inv.push_back(gi);
             gi = pow(gi, part.q);
         }
-        UINT64 zeta = pow(omega_, n / part.q), z = 1;
+        UINT64 zeta = pow(omega_, N / part.q), z = 1;
         for (UINT64 i = 0; i < part.q; ++i) {
             part.table.push_back({z, i});
             z = mul(z, zeta);
         }
         std::sort(part.table.begin(), part.table.end());
-        // crt = cofactor * (cofactor^-1 mod q^e), taken mod p - 1.
+        // crt = cofactor * (cofactor^-1 mod q^e), taken mod N.
         UINT64 inv = modinv64s((long long)(part.cofactor % part.qe), (long long)part.qe);
-        part.crt = mulmod64(part.cofactor, inv, n);
+        part.crt = mulmod64(part.cofactor, inv, N);
         parts_.push_back(std::move(part));
     }
 }
 
 UINT64 Field::log(UINT64 x) const {
-    const UINT64 n = p_ - 1;
+    const UINT64 N = order_;
+    if (x == 0 || pow(x, N) != 1) return ~0ULL;
     UINT64 result = 0;
     for (const Part &part : parts_) {
         // h lies in the subgroup of order q^e; its digits base q, low first.
@@ -119,9 +124,15 @@ UINT64 Field::log(UINT64 x) const {
             qk *= part.q;
             rest /= part.q;
         }
-        result = add64s(result, mulmod64(digits, part.crt, n), n);
+        result = add64s(result, mulmod64(digits, part.crt, N), N);
     }
     return result;
+}
+
+UINT64 working_order(UINT64 p, UINT64 size) {
+    UINT64 N = 2;
+    while (N < size && N < (1ULL << 62)) N <<= 1;
+    return (p - 1) % N == 0 ? N : p - 1;
 }
 
 UINT64 SmoothPrimes::next(std::set<UINT64> &used) {

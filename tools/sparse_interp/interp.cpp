@@ -235,7 +235,10 @@ std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &
     batch = std::max(1L, std::min(batch, 256L));
     for (;;) {
         std::vector<std::unique_ptr<Field>> fields;
-        for (long b = 0; b < batch; ++b) fields.emplace_back(new Field(family.next(used), rng));
+        for (long b = 0; b < batch; ++b) {
+            const UINT64 q = family.next(used);
+            fields.emplace_back(new Field(q, rng, working_order(q, K.size)));
+        }
         std::vector<std::vector<UINT64>> residues(batch);
         std::vector<double> eval_time(batch), solve_time(batch);
         const int outer = (int)std::min<long>(batch, s.threads), inner = std::max(1, s.threads / outer);
@@ -324,11 +327,12 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
     // and the check fails. Over the integers the next attempts start from
     // other primes and keep the union of the supports found (such a term's
     // residue at a prime that missed it is 0); modulo a given prime they
-    // draw another generator. Three attempts, then the last failure stands.
+    // draw another omega. Three attempts, then the last failure stands.
     std::vector<UINT64> support;  // Kronecker exponents found so far
     for (int attempt = 0;; ++attempt) {
         try {
-            Field F1(direct ? s.modulus : family.next(used), rng);
+            const UINT64 p1 = direct ? s.modulus : family.next(used);
+            Field F1(p1, rng, working_order(p1, K.size));
             Support sup = first_prime(f, F1, K, s, times);
             if (!direct && attempt > 0) {
                 std::vector<std::pair<UINT64, UINT64>> found;

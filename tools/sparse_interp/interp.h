@@ -1,6 +1,6 @@
 // interp.h -- black-box sparse interpolation of a multivariate polynomial
-// with integer coefficients: Ben-Or/Tiwari at powers of a generator under a
-// Kronecker map, then integer coefficients by Chinese remaindering over
+// with integer coefficients: Ben-Or/Tiwari at powers of an element of order
+// at least the number of monomials, under a Kronecker map, then integer coefficients by Chinese remaindering over
 // further primes with the support known.
 #ifndef SPARSE_INTERP_INTERP_H
 #define SPARSE_INTERP_INTERP_H

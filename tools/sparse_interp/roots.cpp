@@ -7,12 +7,15 @@
 
 namespace sparse_interp {
 
-// With p - 1 = c*2^k (c odd) and zeta_j = omega^((p-1)/2^j) of order 2^j,
-// a root r = omega^E has r^((p-1)/2^j) = zeta_j^(E mod 2^j). A piece whose
-// roots all have E = a (mod 2^(j-1)) therefore splits into
+// With N = c*2^k (c odd) the order of omega and zeta_j = omega^(N/2^j) of
+// order 2^j, a root r = omega^E has r^(N/2^j) = zeta_j^(E mod 2^j). A piece
+// whose roots all have E = a (mod 2^(j-1)) therefore splits into
 //   G = gcd(piece, h_j - zeta_j^a)  (E = a mod 2^j)  and  piece / G
-// (E = a + 2^(j-1) mod 2^j), with h_j = x^((p-1)/2^j) reduced modulo the
-// piece. All h_j come from one powering modulo L and a chain of squarings,
+// (E = a + 2^(j-1) mod 2^j), with h_j = x^(N/2^j) reduced modulo the piece.
+// Every split is an exact factorisation, so a root that is no power of
+// omega is never lost, only placed in some piece. All h_j come from one
+// powering modulo L (log2 N - J squarings when N is a power of two) and a
+// chain of squarings,
 // so a split costs a reduction, a gcd and a division, no powering, and the
 // pieces of a level split independently, on several threads. After J
 // levels, or below kSplitBelow, each piece goes to polroots64s, whose cost
@@ -20,11 +23,11 @@ namespace sparse_interp {
 // their low bits split less and leave more to polroots64s, never more than
 // the one powering beyond it.
 std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads) {
-    const UINT64 p = F.p();
+    const UINT64 p = F.p(), N = F.order();
     std::vector<UINT64> roots;
     if (t <= 0) return roots;
     int k = 0;
-    while ((((p - 1) >> k) & 1) == 0) ++k;
+    while (((N >> k) & 1) == 0) ++k;
     int J = 0;
     if (t > kSplitBelow) J = std::min(k, (int)std::ceil(std::log2((double)t / kSplitBelow)) + 3);
 
@@ -34,12 +37,12 @@ std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Fi
     };
     std::vector<Piece> level{{std::vector<UINT64>(L.begin(), L.begin() + t + 1), 0}}, done;
     if (J > 0) {
-        // h[j] = x^((p-1)/2^j) mod L for j = J down to 1: one powering, then squarings.
+        // h[j] = x^(N/2^j) mod L for j = J down to 1: one powering, then squarings.
         std::vector<std::vector<UINT64>> h(J + 1);
         std::vector<int> dh(J + 1);
         std::vector<UINT64> x = {0, 1}, work(2 * (size_t)t + 1), sq(2 * (size_t)t + 1);
         h[J].assign(t, 0);
-        dh[J] = polpowmod64s(x.data(), (long long)((p - 1) >> J), L.data(), 1, t, h[J].data(), work.data(), p);
+        dh[J] = polpowmod64s(x.data(), (long long)(N >> J), L.data(), 1, t, h[J].data(), work.data(), p);
         for (int j = J - 1; j >= 1; --j) {
             int d = dh[j + 1] < 0 ? -1 : polsqr64s(h[j + 1].data(), sq.data(), dh[j + 1], p);
             if (d >= t) d = poldiv64s(sq.data(), L.data(), d, t, p);
@@ -47,7 +50,7 @@ std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Fi
             dh[j] = d;
         }
         for (int j = 1; j <= J && !level.empty(); ++j) {
-            const UINT64 zeta = F.pow(F.omega(), (p - 1) >> j);
+            const UINT64 zeta = F.pow(F.omega(), N >> j);
             std::vector<std::vector<Piece>> children(level.size());
             parallel_for(threads, (long)level.size(), 1, [&](long b, long e) {
                 for (long i = b; i < e; ++i) {

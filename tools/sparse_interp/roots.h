@@ -1,5 +1,6 @@
 // roots.h -- the roots of a feedback polynomial, split first by the 2-power
-// part of p - 1 so that the root finder meets small pieces.
+// part of the order of the field's omega so that the root finder meets small
+// pieces.
 #ifndef SPARSE_INTERP_ROOTS_H
 #define SPARSE_INTERP_ROOTS_H
 
