@@ -94,13 +94,17 @@ TEST(Program, FixedExpressionsRecoveredExactly) {
         // the next: invisible there, found by the next attempt.
         {{"6269010681299730433*x^2 + x - 6269010681299730433*4719772409484279809*y"},
          "6269010681299730433*x^2 + x - 29588303648360715252169816422844727297*y"},
-        // Powers far beyond any table eval64s could hold.
+        // Powers far beyond any table eval64s could hold; a degree near 2^61, where
+        // a random point says less and the check takes more of them.
+        {{"x^2305843009213693951 - 2*x^1152921504606846976 + 2"}, "x^2305843009213693951 - 2*x^1152921504606846976 + 2"},
         {{"x^100000000000 - 2*x^99999999999*y + 1"}, "x^100000000000 - 2*x^99999999999*y + 1"},
         // Modulo a prime: worked in directly (2^61 - 1), through the integers
         // (p - 1 not smooth; a prime too small for the Kronecker map).
         {{"--mod", "2305843009213693951", "(x+1)^3 - 4*x - 2305843009213693951*y"}, "x^3 + 3*x^2 + 2305843009213693950*x + 1"},
         {{"--mod", "1000000007", "(x+1)^3 + 1000000007*x^2"}, "x^3 + 3*x^2 + 3*x + 1"},
         {{"--mod", "5", "(x+1)^5 + y"}, "x^5 + y + 1"},
+        // A degree close to the prime: through the integers, whose check is at a fresh prime.
+        {{"--mod", "101", "x^98 + 3 + 202*x"}, "x^98 + 3"},
         // Degree above the prime: x^5 - x vanishes at every point modulo 5 but is kept.
         {{"--mod", "5", "(x+1)^5 + y + x^5 - x"}, "2*x^5 + 4*x + y + 1"},
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 
@@ -213,6 +214,28 @@ TEST(Recovery, ModuloAPrime) {
         s.modulus = P;
         expect_same(want, recover(terms, problem_of(3, 5), s));
     }
+}
+
+TEST(Recovery, CheckPointsFollowTheDegree) {
+    const UINT64 q = testkit::P63;  // just below 2^63
+    EXPECT_EQ(check_points(q, 0), 3);
+    EXPECT_EQ(check_points(q, 72), 3);
+    EXPECT_EQ(check_points(q, 3 * std::ldexp(1.0L, 59)), 17);  // (D/q)^17 < 2^-40 < (D/q)^16
+    EXPECT_EQ(check_points(101, 2), 8);                         // (2/101)^8 < 2^-40 < (2/101)^7
+    EXPECT_EQ(check_points(101, 98), 0);                        // beyond 64 points
+    // Enough points, and not one more than needed once above the minimum.
+    for (long double D : {1.0L, 50.0L, 1e3L, 1e9L, 1e15L, 1e18L})
+        for (UINT64 p : {101ULL, 1000000007ULL, q}) {
+            const int n = check_points(p, D);
+            const long double bits = std::log2((long double)p / D);
+            SCOPED_TRACE(std::to_string(p) + " " + std::to_string((double)D));
+            if (n == 0) {
+                EXPECT_LT(64 * bits, 40);
+                continue;
+            }
+            EXPECT_GE(n * bits, 40);
+            if (n > 3) EXPECT_LT((n - 1) * bits, 40);
+        }
 }
 
 TEST(Recovery, Failures) {

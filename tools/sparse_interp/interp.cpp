@@ -14,6 +14,13 @@
 
 namespace sparse_interp {
 
+int check_points(UINT64 q, long double D) {
+    if (D < 1) return 3;
+    const long double bits = std::log2((long double)q / D);
+    if (bits <= 40.0L / 64) return 0;
+    return std::max(3, (int)std::ceil(40 / bits));
+}
+
 void parallel_for(int threads, long count, long chunk, const std::function<void(long, long)> &body) {
     if (count <= 0) return;
     if (chunk < 1) chunk = 1;
@@ -316,12 +323,16 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
     std::set<UINT64> used;
     SmoothPrimes family;
     // Modulo a given prime, work in it directly when its group admits the
-    // Kronecker map and cheap logarithms; otherwise recover the integer
-    // polynomial and reduce it.
+    // Kronecker map and cheap logarithms, and is large enough against the
+    // degree for a check there; otherwise recover the integer polynomial and
+    // reduce it.
+    long double total_degree = 0;
+    for (long long d : problem.degree) total_degree += d;
     bool direct = false;
     if (s.modular) {
         used.insert(s.modulus);
-        direct = s.modulus - 1 > K.size && !smooth_factors(s.modulus - 1, kSmoothLimit).empty();
+        direct = s.modulus - 1 > K.size && !smooth_factors(s.modulus - 1, kSmoothLimit).empty() &&
+                 check_points(s.modulus, total_degree) > 0;
     }
     // A term whose coefficient the first prime divides is invisible there,
     // and the check fails. Over the integers the next attempts start from
@@ -374,9 +385,12 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
             // also covers its reduction (a check modulo a small prime alone would
             // miss, say, x^P - x).
             if (direct)
-                check(f, terms, problem.nvars, s.modulus, s.modulus >> 40 ? 3 : 16, rng, s);
-            else
-                check(f, whole, problem.nvars, random_prime(rng, used), 3, rng, s);
+                check(f, terms, problem.nvars, s.modulus, check_points(s.modulus, total_degree), rng, s);
+            else {
+                const UINT64 q = random_prime(rng, used);
+                const int n = check_points(q, total_degree);
+                check(f, whole, problem.nvars, q, n ? n : 64, rng, s);
+            }
             times.check += seconds_since(t0);
             return terms;
         } catch (const Failure &) {

@@ -84,6 +84,12 @@ struct Term {
 // values do not come from a polynomial within the bounds, or the check fails.
 std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const Settings &settings, Phases &times);
 
+// The number of random points for a check modulo q of a result of total
+// degree at most D: a wrong result agrees with the black box at one point with
+// probability at most D/q, so n points with (D/q)^n <= 2^-40, at least 3; 0
+// when that would take more than 64.
+int check_points(UINT64 q, long double D);
+
 // Runs body(begin, end) over [0, count) in chunks on up to `threads` threads
 // (the calling thread included) and waits for all; rethrows the first
 // exception thrown by a chunk.
