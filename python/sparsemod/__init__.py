@@ -12,6 +12,7 @@ for zero) modulo a prime ``p < 2**63``: :func:`mul`, :func:`divmod_poly`,
 """
 import ctypes
 import ctypes.util
+import math
 import os
 import random
 
@@ -379,7 +380,10 @@ def interpolate(f, nvars, degree, p, seed=1):
     prime factor above 2^20 (see smooth_prime). Ben-Or/Tiwari with early
     termination on the library's Berlekamp-Massey, roots, product of linear
     factors and dense kernels; the result is checked at random points and
-    ArithmeticError raised when it does not match f."""
+    ArithmeticError raised when it does not match f. The check takes enough
+    points that a wrong result of total degree D = sum(degree) passes with
+    probability at most 2^-40 (D/p per point, at least 3 points), but at most
+    64 points: for p below about 1.55*D the bound is weaker."""
     _check_modulus(p)
     degs = list(degree) if isinstance(degree, (list, tuple)) else [degree] * nvars
     if len(degs) != nvars or any(d < 0 for d in degs):
@@ -424,7 +428,9 @@ def interpolate(f, nvars, degree, p, seed=1):
                 raise ArithmeticError("the values are not those of a polynomial within the degree bounds")
             exps.append(tuple((e // r) % (d + 1) for r, d in zip(radix, degs)))
         result = {e: c for e, c in zip(exps, _solve(values, m, p)) if c}
-    for _ in range(3):
+    D = sum(degs)
+    bits = math.log2(p / D) if D else 64
+    for _ in range(min(64, max(3, math.ceil(40 / bits)))):
         x = [rng.randrange(p) for _ in range(nvars)]
         want = f(list(x), p) % p
         got = 0

@@ -154,6 +154,7 @@ TEST(Program, BadInputMessagesAndExitStatus) {
         // The reason after the position is the host parser's own.
         {{"x +* y"}, 2, "sparse-interp: malformed expression at position 3: "},
         {{"(x + 1"}, 2, "sparse-interp: malformed expression at position 6: "},
+        {{"x^100000000000000000000"}, 2, "sparse-interp: malformed expression at position 2: exponent too large"},
         {{"x^-2 + 1"}, 2, "sparse-interp: negative exponent: the expression is not a polynomial"},
         {{"(x + 1)^-1"}, 2, "sparse-interp: negative exponent: the expression is not a polynomial"},
         {{"x^100000000000 * y^100000000000"}, 2,
@@ -175,6 +176,7 @@ TEST(Program, BadInputMessagesAndExitStatus) {
         {{"--mod", "100", "x"}, 2, "sparse-interp: --mod needs a prime below 2^63"},
         {{"--threads", "0", "x"}, 2, "sparse-interp: --threads needs an integer in [1, 1024], not '0'"},
         {{"--frobnicate", "x"}, 2, "sparse-interp: unknown option --frobnicate"},
+        {{"x", "--degree"}, 2, "sparse-interp: --degree needs a value"},
         {{"--random", "5,2"}, 2, "sparse-interp: --random needs T,N,D,SEED"},
         {{"--random", "50,2,3,1"}, 2, "sparse-interp: --random: more terms than monomials of that degree"},
     };
@@ -188,4 +190,7 @@ TEST(Program, BadInputMessagesAndExitStatus) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.compare(0, std::string(c.message).size(), c.message), 0) << r.err;
     }
+    // The text follows the message, with a caret under the position.
+    Outcome r = run({"x +* y"});
+    EXPECT_NE(r.err.find("\n  x +* y\n     ^\n"), std::string::npos) << r.err;
 }
