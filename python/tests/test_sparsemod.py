@@ -1,4 +1,5 @@
 """The binding checked against Python's own integers."""
+import ctypes
 import importlib.util
 import os
 import random
@@ -158,6 +159,34 @@ class Polynomials(unittest.TestCase):
                 self.assertEqual(sum(l * pow(ri, k, p) for k, l in enumerate(lam)) % p, 0)
         self.assertEqual(sparsemod.berlekamp_massey([], 101), [1])
         self.assertIsNone(sparsemod.berlekamp_massey([0, 0, 5], 101))
+
+
+class HostNodes(unittest.TestCase):
+    def test_the_guides_byte_level_example(self):
+        # 3*x^2*y + 2^64 + y laid out word by word as docs/guide.md shows it,
+        # at the addresses of one array; then X = [x, y], alpha = [2, 3] and
+        # degree bounds [2, 1] as LIST nodes.
+        mem = (ctypes.c_uint64 * 40)()
+        base = ctypes.addressof(mem)
+        at = lambda i: base + 8 * i
+        imm = lambda v: 2 * v + 1
+        header = lambda ident, length: (ident << 32) | length
+        words = [header(8, 1), header(8, 1),                                  # x at 0, y at 1
+                 header(14, 5), at(0), imm(2), at(1), imm(1),                 # PROD at 2
+                 header(2, 5), 2, 0, 0, 1,                                    # POSINT 2^64 at 7
+                 header(16, 7), at(2), imm(3), at(7), imm(1), at(1), imm(1)]  # SUM at 12
+        seqs = {}
+        for name, elems in (("X", [at(0), at(1)]), ("alpha", [imm(2), imm(3)]), ("D", [imm(2), imm(1)])):
+            start = len(words)
+            words += [header(31, 3)] + elems + [header(32, 2), at(start)]
+            seqs[name] = at(start + 3)
+        for i, w in enumerate(words):
+            mem[i] = w
+        self.assertEqual(bytes(mem)[7 * 8:7 * 8 + 8], bytes.fromhex("0500000002000000"))
+        self.assertEqual(lib.eval64s(at(12), seqs["X"], seqs["alpha"], seqs["D"], 101), 17)
+        self.assertEqual(lib.ID(at(12)), 16)
+        self.assertEqual(lib.LENGTH(at(12)), 7)
+        self.assertEqual(lib.GMPsize(at(7)), 2)
 
 
 class Interpolation(unittest.TestCase):
