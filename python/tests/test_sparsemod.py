@@ -1,0 +1,228 @@
+"""The binding checked against Python's own integers."""
+import ctypes
+import importlib.util
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import sparsemod
+from sparsemod import lib
+
+P63 = (1 << 63) - 25
+PRIMES = [P63, 4611686018427387847, 101]
+
+
+def ref_mul(a, b, p):
+    if not a or not b:
+        return []
+    c = [0] * (len(a) + len(b) - 1)
+    for i, x in enumerate(a):
+        for j, y in enumerate(b):
+            c[i + j] = (c[i + j] + x * y) % p
+    while c and c[-1] == 0:
+        c.pop()
+    return c
+
+
+def ref_divmod(a, b, p):
+    a, q = [x % p for x in a], [0] * max(len(a) - len(b) + 1, 0)
+    inv = pow(b[-1], -1, p)
+    for k in range(len(a) - len(b), -1, -1):
+        c = a[k + len(b) - 1] * inv % p
+        q[k] = c
+        for j, y in enumerate(b):
+            a[k + j] = (a[k + j] - c * y) % p
+    while a and a[-1] == 0:
+        a.pop()
+    return q, a
+
+
+def ref_gcd(a, b, p):
+    while b:
+        a, b = b, ref_divmod(a, b, p)[1]
+    inv = pow(a[-1], -1, p)
+    return [x * inv % p for x in a]
+
+
+def rand_poly(rng, d, p):
+    return [rng.randrange(p) for _ in range(d)] + [rng.randrange(1, p)]
+
+
+HEADER = os.path.join(os.path.dirname(__file__), "..", "..", "include", "sparsemod.h")
+
+
+class Binding(unittest.TestCase):
+    @unittest.skipUnless(os.path.exists(HEADER), "needs the source tree's header")
+    def test_every_declared_function_is_bound_with_types(self):
+        with open(HEADER) as f:
+            text = f.read()
+        names = re.findall(r"^SPARSEMOD_API (?!extern)[^;(]*?\b(\w+)\s*\(", text, re.M)
+        self.assertGreater(len(names), 80)
+        for name in names:
+            self.assertTrue(name in sparsemod._SIGNATURES, f"{name} has no signature in the binding")
+            self.assertIsNotNone(getattr(lib, name).argtypes, name)
+
+
+class Packaging(unittest.TestCase):
+    SOURCE = os.path.join(os.path.dirname(__file__), "..")
+
+    @unittest.skipUnless(importlib.util.find_spec("pip"), "needs pip")
+    def test_pip_installs_the_package_without_a_build_step(self):
+        # No index and no build packages: the in-tree backend is all it takes.
+        env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+        with tempfile.TemporaryDirectory() as target:
+            subprocess.run([sys.executable, "-m", "pip", "install", "--quiet", "--no-index", "--no-deps",
+                            "--disable-pip-version-check", "--target", target, self.SOURCE],
+                           check=True, env=env, stdout=subprocess.DEVNULL)
+            for name in os.listdir(os.path.join(self.SOURCE, "sparsemod")):
+                if name.endswith(".py"):
+                    with open(os.path.join(self.SOURCE, "sparsemod", name), "rb") as a, \
+                            open(os.path.join(target, "sparsemod", name), "rb") as b:
+                        self.assertEqual(a.read(), b.read(), name)
+
+
+class Scalars(unittest.TestCase):
+    def test_by_value_records_and_two_word_forms(self):
+        rng = random.Random(1)
+        for p in PRIMES:
+            R = sparsemod.recip(p)
+            self.assertIsInstance(R, sparsemod.RECIP)
+            for _ in range(50):
+                a, b, n = rng.randrange(1 << 64), rng.randrange(p), rng.randrange(1 << 62)
+                self.assertEqual(lib.mulrec64(a, b, R), a * b % p)
+                self.assertEqual(lib.powmodP64s(b, n, p, R), pow(b, n, p))
+        for _ in range(200):
+            a, b = rng.randrange(1 << 128), rng.randrange(1 << 128)
+            d = rng.randrange(1 << 64, 1 << 128) | 1
+            self.assertEqual(sparsemod.mul256(a, b), a * b)
+            self.assertEqual(sparsemod.mulmod128(a % d, b % d, d), a * b % d)
+            self.assertEqual(sparsemod.mulrec128(a % d, b % d, d), a * b % d)
+            x = a * (b % d)
+            self.assertEqual(sparsemod.div256(x, d), divmod(x, d))
+        # Extremes: every word all ones; a one-word divisor of a two-word value.
+        m = (1 << 128) - 1
+        self.assertEqual(sparsemod.mul256(m, m), m * m)
+        self.assertEqual(sparsemod.mulmod128(m - 1, m - 1, m), (m - 1) ** 2 % m)
+        self.assertEqual(sparsemod.div256((7 << 128) - 12345, 7), divmod((7 << 128) - 12345, 7))
+
+
+class Polynomials(unittest.TestCase):
+    def test_products_division_gcds_roots(self):
+        rng = random.Random(2)
+        for p in PRIMES:
+            for da, db in [(0, 0), (1, 3), (7, 4), (40, 33)]:
+                a, b = rand_poly(rng, da, p), rand_poly(rng, db, p)
+                self.assertEqual(sparsemod.mul(a, b, p), ref_mul(a, b, p))
+                q, r = sparsemod.divmod_poly(a, b, p)
+                self.assertEqual((q, r), ref_divmod(a, b, p) if da >= db else ([], a))
+                c = rand_poly(rng, 3, p)
+                ac, bc = ref_mul(a, c, p), ref_mul(b, c, p)
+                self.assertEqual(sparsemod.gcd(ac, bc, p), ref_gcd(ac, bc, p))
+                g, s, t = sparsemod.gcdext(ac, bc, p)
+                self.assertEqual(g, ref_gcd(ac, bc, p))
+                sa, tb = ref_mul(s, ac, p), ref_mul(t, bc, p)
+                n = max(len(sa), len(tb))
+                comb = [((sa + [0] * n)[i] + (tb + [0] * n)[i]) % p for i in range(n)]
+                while comb and comb[-1] == 0:
+                    comb.pop()
+                self.assertEqual(comb, g)
+            self.assertEqual(sparsemod.mul([], [1, 2], p), [])
+            with self.assertRaises(ZeroDivisionError):
+                sparsemod.divmod_poly([1, 2], [0], p)
+            # Roots: a product of distinct linear factors, with 0 among them.
+            rs = sorted({rng.randrange(1, p) for _ in range(min(20, p - 2))})
+            f = [1]
+            for r in rs + [0]:
+                f = ref_mul(f, [(-r) % p, 1], p)
+            got = sparsemod.roots(f, p)
+            self.assertEqual(got[0], 0)
+            self.assertEqual(sorted(got[1:]), rs)
+        # The library's fixed order (modulo 101, x^2 + 1).
+        self.assertEqual(sparsemod.roots([1, 0, 1], 101), [91, 10])
+        self.assertEqual(sparsemod.roots([1, 0, 1], 103), [])
+
+    def test_berlekamp_massey(self):
+        rng = random.Random(3)
+        for p in PRIMES[:2]:
+            t = 12
+            c = [rng.randrange(1, p) for _ in range(t)]
+            r = [rng.randrange(1, p) for _ in range(t)]
+            seq = [sum(ci * pow(ri, i, p) for ci, ri in zip(c, r)) % p for i in range(2 * t)]
+            lam = sparsemod.berlekamp_massey(seq, p)
+            self.assertEqual(len(lam) - 1, t)
+            self.assertEqual(lam[-1], 1)
+            for ri in r:
+                self.assertEqual(sum(l * pow(ri, k, p) for k, l in enumerate(lam)) % p, 0)
+        self.assertEqual(sparsemod.berlekamp_massey([], 101), [1])
+        self.assertIsNone(sparsemod.berlekamp_massey([0, 0, 5], 101))
+
+
+class HostNodes(unittest.TestCase):
+    def test_the_guides_byte_level_example(self):
+        # 3*x^2*y + 2^64 + y laid out word by word as docs/guide.md shows it,
+        # at the addresses of one array; then X = [x, y], alpha = [2, 3] and
+        # degree bounds [2, 1] as LIST nodes.
+        mem = (ctypes.c_uint64 * 40)()
+        base = ctypes.addressof(mem)
+        at = lambda i: base + 8 * i
+        imm = lambda v: 2 * v + 1
+        header = lambda ident, length: (ident << 32) | length
+        words = [header(8, 1), header(8, 1),                                  # x at 0, y at 1
+                 header(14, 5), at(0), imm(2), at(1), imm(1),                 # PROD at 2
+                 header(2, 5), 2, 0, 0, 1,                                    # POSINT 2^64 at 7
+                 header(16, 7), at(2), imm(3), at(7), imm(1), at(1), imm(1)]  # SUM at 12
+        seqs = {}
+        for name, elems in (("X", [at(0), at(1)]), ("alpha", [imm(2), imm(3)]), ("D", [imm(2), imm(1)])):
+            start = len(words)
+            words += [header(31, 3)] + elems + [header(32, 2), at(start)]
+            seqs[name] = at(start + 3)
+        for i, w in enumerate(words):
+            mem[i] = w
+        self.assertEqual(bytes(mem)[7 * 8:7 * 8 + 8], bytes.fromhex("0500000002000000"))
+        self.assertEqual(lib.eval64s(at(12), seqs["X"], seqs["alpha"], seqs["D"], 101), 17)
+        self.assertEqual(lib.ID(at(12)), 16)
+        self.assertEqual(lib.LENGTH(at(12)), 7)
+        self.assertEqual(lib.GMPsize(at(7)), 2)
+
+
+class Interpolation(unittest.TestCase):
+    def test_random_sparse_polynomials(self):
+        rng = random.Random(4)
+        p = sparsemod.smooth_prime(1 << 40)
+        self.assertTrue(p < 1 << 63 and p - 1 > 1 << 40)
+        for nvars, degree, t in [(1, 10, 5), (3, 6, 40), (5, 4, 100)]:
+            want = {}
+            while len(want) < t:
+                want[tuple(rng.randrange(degree + 1) for _ in range(nvars))] = rng.randrange(1, p)
+
+            def f(x, q, terms=want):
+                s = 0
+                for e, c in terms.items():
+                    v = c
+                    for xi, ei in zip(x, e):
+                        v = v * pow(xi, ei, q) % q
+                    s += v
+                return s % q
+
+            self.assertEqual(sparsemod.interpolate(f, nvars, degree, p), want)
+        self.assertEqual(sparsemod.interpolate(lambda x, q: 0, 2, 3, p), {})
+        self.assertEqual(sparsemod.interpolate(lambda x, q: 7, 2, 3, p), {(0, 0): 7})
+        # (x + y)^3 with a small prime whose p - 1 is smooth.
+        got = sparsemod.interpolate(lambda x, q: (x[0] + x[1]) ** 3 % q, 2, [3, 3], 7340033)
+        self.assertEqual(got, {(3, 0): 1, (2, 1): 3, (1, 2): 3, (0, 3): 1})
+
+    def test_bad_arguments(self):
+        with self.assertRaises(ValueError):
+            sparsemod.interpolate(lambda x, q: 0, 3, 100, 101)
+        with self.assertRaises(ValueError):
+            sparsemod.interpolate(lambda x, q: 0, 1, 3, 1000000007)  # p - 1 = 2 * 500000003
+        with self.assertRaises(ArithmeticError):  # x^5 with a bound of 2
+            sparsemod.interpolate(lambda x, q: pow(x[0], 5, q), 1, 2, 7340033)
+
+
+if __name__ == "__main__":
+    unittest.main()

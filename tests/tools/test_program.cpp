@@ -1,0 +1,196 @@
+// sparse-interp run as a program: fixed expressions recovered exactly, the
+// output read back, random polynomials, and every kind of bad input with its
+// message and exit status.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the program with these arguments; standard output and error go to
+// files, so that neither pipe can fill up.
+Outcome run(std::vector<std::string> args) {
+    char out_path[] = "/tmp/sparse-interp-out-XXXXXX", err_path[] = "/tmp/sparse-interp-err-XXXXXX";
+    int out = mkstemp(out_path), err = mkstemp(err_path);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char *> argv{const_cast<char *>(SPARSE_INTERP_PROGRAM)};
+        for (std::string &a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(SPARSE_INTERP_PROGRAM, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out);
+    close(err);
+    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(out_path), slurp(err_path)};
+    unlink(out_path);
+    unlink(err_path);
+    return r;
+}
+
+std::string recovered(const std::vector<std::string> &args) {
+    std::vector<std::string> a{"--quiet"};
+    a.insert(a.end(), args.begin(), args.end());
+    Outcome r = run(a);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return r.out;
+}
+
+}  // namespace
+
+TEST(Program, FixedExpressionsRecoveredExactly) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *want;
+    };
+    const std::vector<Case> cases = {
+        {{"7"}, "7"},
+        {{"0"}, "0"},
+        {{"x - x"}, "0"},
+        {{"-3*x^4*y"}, "-3*x^4*y"},
+        {{"(x+1)^3"}, "x^3 + 3*x^2 + 3*x + 1"},
+        {{"(x + y)^2 - (x - y)^2"}, "4*x*y"},
+        {{"(2*a - b)^3"}, "8*a^3 - 12*a^2*b + 6*a*b^2 - b^3"},
+        // Coefficients of 192 bits: four primes and one more to confirm.
+        {{"(18446744073709551617*x - 1)^3"},
+         "6277101735386680764856636523970481806547819498980467802113*x^3 - "
+         "1020847100762815390500804286737561944067*x^2 + 55340232221128654851*x - 1"},
+        {{"-123456789012345678901234567890123456789"}, "-123456789012345678901234567890123456789"},
+        // Every variable absent from the result; every one present.
+        {{"x*y*z - z*y*x + 5"}, "5"},
+        {{"x*y*z + 1"}, "x*y*z + 1"},
+        // The degree at the bound given.
+        {{"--degree", "3", "x^3*y^3 - x^3 + 1"}, "x^3*y^3 - x^3 + 1"},
+        // A packed polynomial inside a product; a big exponent of a sum.
+        {{"[3*x^2*y - 5*y^3] * (x + 1)"}, "3*x^3*y - 5*x*y^3 + 3*x^2*y - 5*y^3"},
+        {{"(1 + t)^40 - (1 + t)^40 + t^40"}, "t^40"},
+        // Coefficients divisible by the first prime (6269010681299730433 = 87*2^56 + 1) and
+        // the next: invisible there, found by the next attempt.
+        {{"6269010681299730433*x^2 + x - 6269010681299730433*4719772409484279809*y"},
+         "6269010681299730433*x^2 + x - 29588303648360715252169816422844727297*y"},
+        // Powers far beyond any table eval64s could hold; a degree near 2^61, where
+        // a random point says less and the check takes more of them.
+        {{"x^2305843009213693951 - 2*x^1152921504606846976 + 2"}, "x^2305843009213693951 - 2*x^1152921504606846976 + 2"},
+        {{"x^100000000000 - 2*x^99999999999*y + 1"}, "x^100000000000 - 2*x^99999999999*y + 1"},
+        // Modulo a prime: worked in directly (2^61 - 1), through the integers
+        // (p - 1 not smooth; a prime too small for the Kronecker map).
+        {{"--mod", "2305843009213693951", "(x+1)^3 - 4*x - 2305843009213693951*y"}, "x^3 + 3*x^2 + 2305843009213693950*x + 1"},
+        {{"--mod", "1000000007", "(x+1)^3 + 1000000007*x^2"}, "x^3 + 3*x^2 + 3*x + 1"},
+        {{"--mod", "5", "(x+1)^5 + y"}, "x^5 + y + 1"},
+        // A degree close to the prime: through the integers, whose check is at a fresh prime.
+        {{"--mod", "101", "x^98 + 3 + 202*x"}, "x^98 + 3"},
+        // Degree above the prime: x^5 - x vanishes at every point modulo 5 but is kept.
+        {{"--mod", "5", "(x+1)^5 + y + x^5 - x"}, "2*x^5 + 4*x + y + 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(recovered(c.args), std::string(c.want) + "\n");
+    }
+}
+
+TEST(Program, OutputReadsBackAndThreadsAgree) {
+    std::string once = recovered({"(3*x - 2*y + 12345678901234567890*z - 1)^4 * (x - y)"});
+    std::string text = once.substr(0, once.size() - 1);
+    EXPECT_EQ(recovered({text}), once);
+    EXPECT_EQ(recovered({"--threads", "4", text}), once);
+    for (const char *seed : {"1", "2", "3"}) {
+        std::string r = recovered({"--random", std::string("60,4,5,") + seed, "--bits", "100"});
+        EXPECT_NE(r, "0\n");
+        EXPECT_EQ(recovered({r.substr(0, r.size() - 1)}), r) << seed;
+        EXPECT_EQ(recovered({"--threads", "3", "--random", std::string("60,4,5,") + seed, "--bits", "100"}), r);
+    }
+}
+
+TEST(Program, BuiltInExampleIsRecoveredAndReadsBack) {
+    Outcome r = run({"--example"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.compare(0, 9, "example: "), 0) << r.err;
+    EXPECT_NE(r.err.find("335 terms, 4 variables"), std::string::npos) << r.err;
+    ASSERT_GT(r.out.size(), 1u);
+    EXPECT_EQ(recovered({r.out.substr(0, r.out.size() - 1)}), r.out);
+}
+
+TEST(Program, PhaseTableOnStandardError) {
+    Outcome r = run({"(x + y + 1)^3"});
+    ASSERT_EQ(r.status, 0);
+    for (const char *phase : {"evaluation", "Berlekamp-Massey", "roots", "logarithms", "solve", "reconstruction",
+                              "check", "total"})
+        EXPECT_NE(r.err.find(phase), std::string::npos) << phase;
+}
+
+TEST(Program, BadInputMessagesAndExitStatus) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char *message;  // the first line on standard error
+    };
+    std::vector<Case> cases = {
+        // The reason after the position is the host parser's own.
+        {{"x +* y"}, 2, "sparse-interp: malformed expression at position 3: "},
+        {{"(x + 1"}, 2, "sparse-interp: malformed expression at position 6: "},
+        {{"x^100000000000000000000"}, 2, "sparse-interp: malformed expression at position 2: exponent too large"},
+        {{"x^-2 + 1"}, 2, "sparse-interp: negative exponent: the expression is not a polynomial"},
+        {{"(x + 1)^-1"}, 2, "sparse-interp: negative exponent: the expression is not a polynomial"},
+        {{"x^100000000000 * y^100000000000"}, 2,
+         "sparse-interp: degree bound too large for a 63-bit prime: the product of (bound + 1) over the variables "
+         "must stay below 2^62"},
+        {{"--degree", "100000000", "x*y*z"}, 2,
+         "sparse-interp: degree bound too large for a 63-bit prime: the product of (bound + 1) over the variables "
+         "must stay below 2^62"},
+        {{""}, 2, "sparse-interp: empty expression"},
+        {{"   "}, 2, "sparse-interp: empty expression"},
+        // Bounds below the true degree: a black box no polynomial within them fits.
+        {{"--degree", "2", "x^3*y + y^2 + 5"}, 1,
+         "sparse-interp: check failed: the recovered polynomial differs from the black box at a random point modulo "},
+        {{"--degree", "2", "x^3 + 1"}, 1,
+         "sparse-interp: the values are not those of a polynomial within the degree bounds (a monomial found lies "
+         "outside them)"},
+        {{}, 2, "sparse-interp: give exactly one of EXPR, --random T,N,D,SEED, --example"},
+        {{"x", "y"}, 2, "sparse-interp: one expression only (quote it)"},
+        {{"--mod", "100", "x"}, 2, "sparse-interp: --mod needs a prime below 2^63"},
+        {{"--threads", "0", "x"}, 2, "sparse-interp: --threads needs an integer in [1, 1024], not '0'"},
+        {{"--frobnicate", "x"}, 2, "sparse-interp: unknown option --frobnicate"},
+        {{"x", "--degree"}, 2, "sparse-interp: --degree needs a value"},
+        {{"--random", "5,2"}, 2, "sparse-interp: --random needs T,N,D,SEED"},
+        {{"--random", "50,2,3,1"}, 2, "sparse-interp: --random: more terms than monomials of that degree"},
+    };
+    std::string many = "x0";
+    for (int v = 1; v < 64; ++v) many += " + x" + std::to_string(v);
+    cases.push_back({{many}, 2, "sparse-interp: too many variables: at most 63"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.compare(0, std::string(c.message).size(), c.message), 0) << r.err;
+    }
+    // The text follows the message, with a caret under the position.
+    Outcome r = run({"x +* y"});
+    EXPECT_NE(r.err.find("\n  x +* y\n     ^\n"), std::string::npos) << r.err;
+}

@@ -1,0 +1,326 @@
+#include "expr.h"
+
+#include <gmpxx.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace sparse_interp {
+
+namespace {
+
+constexpr long long kDegreeCap = 1LL << 62;  // degrees saturate here (already beyond any prime)
+constexpr long long kTableCap = 4096;        // largest power table asked of eval64s
+
+bool immediate(UINT64 w) { return w & 1; }
+long long immediate_value(UINT64 w) { return (long long)w >> 1; }
+DAG node(UINT64 w) { return (DAG)(uintptr_t)w; }
+
+long long sat_add(long long a, long long b) { return std::min(kDegreeCap, a + b); }
+long long sat_mul(long long a, long long e) {
+    if (a == 0 || e == 0) return 0;
+    return a > kDegreeCap / e ? kDegreeCap : a * e;
+}
+
+// log2 of 2^a + 2^b, -inf standing for 0.
+double log2_add(double a, double b) {
+    if (a == -INFINITY) return b;
+    if (b == -INFINITY) return a;
+    double m = std::max(a, b);
+    return m + std::log2(std::exp2(a - m) + std::exp2(b - m));
+}
+
+double log2_big(DAG f) {
+    unsigned n = GMPsize(f);
+    const UINT64 *limb = GMPint(f);
+    while (n > 0 && limb[n - 1] == 0) --n;
+    if (n == 0) return -INFINITY;
+    return 64.0 * (n - 1) + std::log2((double)limb[n - 1]);
+}
+
+// What the structure of a subexpression bounds: its degree in each variable,
+// and (in log2, -inf for 0) the sum and the largest of its expanded
+// coefficients' absolute values. The sum bounds products and powers
+// (|ab|_1 <= |a|_1 |b|_1, |ab|_max <= |a|_1 |b|_max).
+struct Bound {
+    std::vector<long long> degree;
+    double one, max;
+};
+
+// The bounds of a product from those of its factors.
+void multiply(Bound &r, double one, double max) {
+    if (r.one == -INFINITY || one == -INFINITY) {
+        r.one = r.max = -INFINITY;
+        return;
+    }
+    r.max = std::min(r.one + max, r.max + one);
+    r.one += one;
+}
+
+class Analyzer {
+public:
+    Analyzer(const std::map<UINT64, int> &index, std::vector<long long> &table)
+        : index_(index), table_(table), n_((int)table.size()) {}
+
+    Bound walk(UINT64 w) {
+        if (immediate(w)) {
+            long long v = immediate_value(w);
+            double l = v == 0 ? -INFINITY : std::log2(std::fabs((double)v));
+            return {std::vector<long long>(n_), l, l};
+        }
+        auto memo = memo_.find(w);
+        if (memo != memo_.end()) return memo->second;
+        Bound b = walk_node(node(w), w);
+        memo_.emplace(w, b);
+        return b;
+    }
+
+private:
+    int variable(UINT64 w) {
+        auto it = index_.find(w);
+        if (it == index_.end()) throw InputError("internal error: a variable the text does not name");
+        return it->second;
+    }
+
+    Bound walk_node(DAG f, UINT64 w) {
+        Bound b{std::vector<long long>(n_), 0, 0};
+        switch (ID(f)) {
+        case NEGINT:
+        case POSINT:
+            b.one = b.max = log2_big(f);
+            return b;
+        case NAME:
+        case ALTNAME: {
+            int v = variable(w);
+            b.degree[v] = 1;
+            table_[v] = std::max(table_[v], 1LL);
+            return b;
+        }
+        case SUM: {
+            b.one = b.max = -INFINITY;
+            for (unsigned k = 1; 2 * k < LENGTH(f); ++k) {
+                Bound t = walk(f[2 * k - 1]), c = walk(f[2 * k]);
+                for (int v = 0; v < n_; ++v) b.degree[v] = std::max(b.degree[v], sat_add(t.degree[v], c.degree[v]));
+                multiply(t, c.one, c.max);
+                b.one = log2_add(b.one, t.one);
+                b.max = log2_add(b.max, t.max);
+            }
+            return b;
+        }
+        case PROD: {
+            for (unsigned k = 1; 2 * k < LENGTH(f); ++k) {
+                UINT64 base = f[2 * k - 1], ew = f[2 * k];
+                if (!immediate(ew)) throw InputError("exponent too large: an exponent must fit a machine word");
+                long long e = immediate_value(ew);
+                if (e < 0) throw InputError("negative exponent: the expression is not a polynomial");
+                Bound x = walk(base);
+                if (!immediate(base) && (ID(node(base)) == NAME || ID(node(base)) == ALTNAME)) {
+                    int v = variable(base);
+                    table_[v] = std::max(table_[v], e);
+                }
+                for (int v = 0; v < n_; ++v) b.degree[v] = sat_add(b.degree[v], sat_mul(x.degree[v], e));
+                // x^e: sum at most one(x)^e, largest at most one(x)^(e-1) max(x).
+                if (e > 0)
+                    multiply(b, x.one == -INFINITY ? x.one : x.one * (double)e,
+                             x.one == -INFINITY ? x.one : x.one * (double)(e - 1) + x.max);
+            }
+            return b;
+        }
+        case POLY: {
+            DAG vars = node(f[1]);
+            unsigned m = LENGTH(vars);  // m - 1 variables
+            std::vector<int> where;
+            for (unsigned i = 1; i < m; ++i) where.push_back(variable(vars[i]));
+            const unsigned nv = m - 1, bits = 64 / m;
+            const UINT64 mask = bits >= 64 ? ~0ULL : (1ULL << bits) - 1;
+            b.one = b.max = -INFINITY;
+            std::unordered_set<UINT64> monomials;
+            bool distinct = true;
+            for (unsigned k = 1; 2 * k + 1 < LENGTH(f); ++k) {
+                UINT64 mono = f[2 * k];
+                distinct = monomials.insert(mono).second && distinct;
+                for (unsigned i = 0; i < nv; ++i) {  // field nv - 1 - i holds variable i
+                    long long e = (long long)((mono >> ((nv - 1 - i) * bits)) & mask);
+                    int v = where[i];
+                    b.degree[v] = std::max(b.degree[v], e);
+                    table_[v] = std::max(table_[v], e);
+                }
+                Bound c = walk(f[2 * k + 1]);
+                b.one = log2_add(b.one, c.one);
+                b.max = distinct ? std::max(b.max, c.max) : log2_add(b.max, c.max);
+            }
+            // Repeated monomials add up: then only the sum bounds them.
+            if (!distinct) b.max = b.one;
+            return b;
+        }
+        default:
+            throw InputError("unsupported node type " + std::to_string(ID(f)) + " in the expression");
+        }
+    }
+
+    const std::map<UINT64, int> &index_;
+    std::vector<long long> &table_;
+    int n_;
+    std::unordered_map<UINT64, Bound> memo_;
+};
+
+// Fills X, degree, table and log2_coeff from e.f and e.names.
+void analyze(Expression &e) {
+    if (e.names.size() > 63) throw InputError("too many variables: at most 63");
+    std::map<UINT64, int> index;
+    std::vector<host::Word> vars;
+    for (size_t i = 0; i < e.names.size(); ++i) {
+        DAG x = e.heap.var(e.names[i]);
+        index[host::ref(x)] = (int)i;
+        vars.push_back(x);
+    }
+    e.X = e.heap.list(vars);
+    e.table.assign(e.names.size(), 1);
+    Analyzer a(index, e.table);
+    Bound b = a.walk(e.f);
+    e.degree = b.degree;
+    e.log2_coeff = b.max == -INFINITY ? 0 : b.max;
+}
+
+}  // namespace
+
+void read_expression(const std::string &text, Expression &e) {
+    if (text.find_first_not_of(" \t\n\r") == std::string::npos) throw InputError("empty expression");
+    try {
+        e.f = e.heap.parse_expr(text).bits;
+    } catch (const host::ParseError &err) {
+        std::string caret(err.position(), ' ');
+        throw InputError("malformed expression at position " + std::to_string(err.position()) + ": " +
+                         err.reason() + "\n  " + text + "\n  " + caret + "^");
+    } catch (const std::exception &err) {
+        throw InputError(std::string("cannot build the expression: ") + err.what());
+    }
+    std::set<std::string> names;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        if (std::isalpha(c) || c == '_') {
+            size_t j = i + 1;
+            while (j < text.size() && (std::isalnum((unsigned char)text[j]) || text[j] == '_')) ++j;
+            names.insert(text.substr(i, j - i));
+            i = j;
+        } else if (std::isdigit(c)) {
+            while (i < text.size() && std::isdigit((unsigned char)text[i])) ++i;
+        } else {
+            ++i;
+        }
+    }
+    e.names.assign(names.begin(), names.end());
+    analyze(e);
+}
+
+void random_expression(long terms, int nvars, long degree, uint64_t seed, int bits, Expression &e) {
+    if (terms < 0 || nvars < 0 || degree < 0 || bits < 1)
+        throw InputError("--random T,N,D,SEED needs T, N, D >= 0 and --bits at least 1");
+    if (nvars > 63) throw InputError("too many variables: at most 63");
+    double room = std::pow((double)degree + 1, nvars);
+    if ((double)terms > room) throw InputError("--random: more terms than monomials of that degree");
+    std::mt19937_64 rng(seed);
+    gmp_randclass grand(gmp_randinit_default);
+    grand.seed((unsigned long)seed);
+    std::set<std::vector<unsigned long long>> seen;
+    std::vector<host::Term> poly;
+    std::vector<std::pair<host::Word, host::Word>> sum;
+    e.names.clear();
+    for (int v = 0; v < nvars; ++v) e.names.push_back("x" + std::to_string(v + 1));
+    std::vector<host::Word> vars;
+    for (int v = 0; v < nvars; ++v) vars.push_back(e.heap.var("x" + std::to_string(v + 1)));
+    std::vector<std::vector<unsigned long long>> monomials;
+    std::vector<host::Word> coeffs;
+    while ((long)monomials.size() < terms) {
+        std::vector<unsigned long long> exps(nvars);
+        for (auto &x : exps) x = rng() % (UINT64)(degree + 1);
+        if (!seen.insert(exps).second) continue;
+        mpz_class c;
+        do c = grand.get_z_bits(bits);
+        while (c == 0);
+        if (rng() & 1) c = -c;
+        monomials.push_back(exps);
+        coeffs.push_back(e.heap.integer(c.get_str()));
+    }
+    try {
+        for (size_t j = 0; j < monomials.size(); ++j) poly.push_back({monomials[j], coeffs[j]});
+        e.f = host::ref(e.heap.poly(vars, poly));
+    } catch (const std::invalid_argument &) {  // exponents too wide for the packed fields
+        for (size_t j = 0; j < monomials.size(); ++j) {
+            std::vector<std::pair<host::Word, host::Word>> factors;
+            for (int v = 0; v < nvars; ++v)
+                if (monomials[j][v]) factors.push_back({vars[v], (long long)monomials[j][v]});
+            sum.push_back({factors.empty() ? host::Word(1) : host::Word(e.heap.prod(factors)), coeffs[j]});
+        }
+        e.f = host::ref(e.heap.sum(sum));
+    }
+    analyze(e);
+}
+
+Eval64sBox::Eval64sBox(Expression &e) : f_(e.f), X_(e.X), n_((int)e.names.size()) {
+    // eval64s builds a table of d + 1 powers per variable on every call and
+    // computes powers beyond it; tables of more than kTableCap entries cost
+    // more than they save (and a huge exponent would not fit in memory).
+    std::vector<host::Word> d;
+    for (long long t : e.table) d.push_back(std::min(t, kTableCap));
+    D_ = e.heap.list(d);
+}
+
+void Eval64sBox::evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const {
+    // A LIST of the values, rebuilt in place for each point: the immediate of
+    // a residue v is v itself below 2^62, else v - p (the same residue).
+    std::vector<UINT64> seq(n_ + 1), list(2);
+    seq[0] = host::header(SEQ, (unsigned)n_ + 1);
+    list[0] = host::header(LIST, 2);
+    list[1] = host::ref(seq.data());
+    for (int k = 0; k < count; ++k) {
+        for (int v = 0; v < n_; ++v) {
+            UINT64 x = points[(size_t)k * n_ + v];
+            seq[v + 1] = host::imm(x <= (UINT64)host::kImmediateMax ? (long long)x : (long long)x - (long long)p);
+        }
+        long long r = eval64s(f_, X_, list.data(), D_, p);
+        if (r < 0) throw Failure("the expression cannot be evaluated: eval64s returned " + std::to_string(r));
+        values[k] = (UINT64)r;
+    }
+}
+
+std::string format_polynomial(std::vector<Term> terms, const std::vector<std::string> &names) {
+    if (terms.empty()) return "0";
+    auto total = [](const Term &t) {
+        long long s = 0;
+        for (long long e : t.exps) s += e;
+        return s;
+    };
+    std::sort(terms.begin(), terms.end(), [&](const Term &a, const Term &b) {
+        long long da = total(a), db = total(b);
+        if (da != db) return da > db;
+        return a.exps > b.exps;
+    });
+    std::string out;
+    for (size_t j = 0; j < terms.size(); ++j) {
+        const Term &t = terms[j];
+        bool negative = t.coeff < 0;
+        mpz_class mag = abs(t.coeff);
+        if (j == 0) out += negative ? "-" : "";
+        else out += negative ? " - " : " + ";
+        std::string mono;
+        for (size_t v = 0; v < t.exps.size(); ++v) {
+            if (!t.exps[v]) continue;
+            if (!mono.empty()) mono += "*";
+            mono += names[v];
+            if (t.exps[v] > 1) mono += "^" + std::to_string(t.exps[v]);
+        }
+        if (mono.empty()) out += mag.get_str();
+        else if (mag == 1) out += mono;
+        else out += mag.get_str() + "*" + mono;
+    }
+    return out;
+}
+
+}  // namespace sparse_interp

@@ -1,0 +1,63 @@
+// expr.h -- the black box of sparse-interp: an expression built as host
+// nodes and evaluated modulo primes by eval64s, with what its structure tells
+// beforehand (variables, degree bounds, a bound on the coefficients), random
+// flat polynomials, and the printing of the result.
+#ifndef SPARSE_INTERP_EXPR_H
+#define SPARSE_INTERP_EXPR_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "interp.h"
+
+namespace sparse_interp {
+
+// Bad input, with the message for the user.
+class InputError : public std::runtime_error {
+public:
+    explicit InputError(const std::string &message) : std::runtime_error(message) {}
+};
+
+struct Expression {
+    host::Heap heap;
+    UINT64 f = 1;                    // the expression word
+    std::vector<std::string> names;  // the variables (sorted, for text)
+    DAG X = nullptr;                 // LIST of their NAME nodes
+    std::vector<long long> degree;   // degree bound per variable from the structure
+    std::vector<long long> table;    // largest power of each variable looked up (>= 1)
+    double log2_coeff = 0;           // log2 of a bound on the coefficients' absolute values
+};
+
+// Reads text in the host's syntax (sums, products, integer powers of
+// parenthesised subexpressions, integers of any size, names, [packed]
+// polynomials). Throws InputError for an empty or malformed text (with the
+// position), a negative or non-immediate exponent, or more than 63 variables.
+void read_expression(const std::string &text, Expression &e);
+
+// A random flat polynomial: terms distinct monomials in x1 .. xn, each
+// exponent at most degree, coefficients non-zero of random sign with
+// magnitude below 2^bits. A packed POLY when its exponents fit, else a SUM.
+void random_expression(long terms, int nvars, long degree, uint64_t seed, int bits, Expression &e);
+
+// The expression as a black box, evaluated by eval64s at each point.
+class Eval64sBox : public BlackBox {
+public:
+    explicit Eval64sBox(Expression &e);
+    void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override;
+
+private:
+    UINT64 f_;
+    DAG X_, D_;
+    int n_;
+};
+
+// The polynomial in the host's syntax: each monomial once, terms by total
+// degree descending, then by exponents in variable order, descending; "0"
+// for no terms.
+std::string format_polynomial(std::vector<Term> terms, const std::vector<std::string> &names);
+
+}  // namespace sparse_interp
+
+#endif

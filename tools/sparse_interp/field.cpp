@@ -1,0 +1,162 @@
+#include "field.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace sparse_interp {
+
+bool is_prime(UINT64 n) {
+    if (n < 2) return false;
+    static const UINT64 small[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+    for (UINT64 q : small) {
+        if (n == q) return true;
+        if (n % q == 0) return false;
+    }
+    // Words at or above 2^63 lie outside the library's moduli; none is asked for.
+    if (n >> 63) return false;
+    RECIP R = recip1(n);
+    UINT64 d = n - 1;
+    int s = 0;
+    while ((d & 1) == 0) {
+        d >>= 1;
+        ++s;
+    }
+    for (UINT64 a : small) {
+        UINT64 x = powmodP64s(a, (long long)d, n, R);
+        if (x == 1 || x == n - 1) continue;
+        bool composite = true;
+        for (int i = 1; i < s && composite; ++i) {
+            x = mulrec64(x, x, R);
+            if (x == n - 1) composite = false;
+        }
+        if (composite) return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<UINT64, int>> smooth_factors(UINT64 n, UINT64 limit) {
+    std::vector<std::pair<UINT64, int>> f;
+    for (UINT64 q = 2; q < limit && n > 1; q += (q == 2 ? 1 : 2)) {
+        if (q * q > n) {
+            if (n < limit) f.push_back({n, 1});
+            else return {};
+            n = 1;
+            break;
+        }
+        int e = 0;
+        while (n % q == 0) {
+            n /= q;
+            ++e;
+        }
+        if (e) f.push_back({q, e});
+    }
+    if (n > 1) return {};
+    return f;
+}
+
+Field::Field(UINT64 p, std::mt19937_64 &rng, UINT64 order) : p_(p), R_(recip1(p)), order_(order ? order : p - 1) {
+    const UINT64 n = p - 1, N = order_;
+    if (n % N) throw std::invalid_argument("the order does not divide p - 1");
+    std::vector<std::pair<UINT64, int>> factors = smooth_factors(n, kSmoothLimit);
+    if (factors.empty() && n > 1) throw std::invalid_argument("p - 1 is not smooth");
+    // The smallest generator of the group, its power of order N, then a
+    // random power of that coprime to N.
+    UINT64 g = 1;
+    for (UINT64 c = 2; c < p; ++c) {
+        bool generates = true;
+        for (auto &f : factors)
+            if (pow(c, n / f.first) == 1) generates = false;
+        if (generates) {
+            g = c;
+            break;
+        }
+    }
+    g = pow(g, n / N);
+    std::vector<std::pair<UINT64, int>> parts = smooth_factors(N, kSmoothLimit);
+    UINT64 r;
+    for (;;) {
+        r = N > 1 ? 1 + rng() % (N - 1) : 1;
+        bool coprime = true;
+        for (auto &f : parts)
+            if (r % f.first == 0) coprime = false;
+        if (coprime) break;
+    }
+    omega_ = pow(g, r);
+    for (auto &f : parts) {
+        Part part;
+        part.q = f.first;
+        part.e = f.second;
+        part.qe = 1;
+        for (int i = 0; i < part.e; ++i) part.qe *= part.q;
+        part.cofactor = N / part.qe;
+        UINT64 gi = modinv64s((long long)pow(omega_, part.cofactor), (long long)p);
+        for (int k = 0; k < part.e; ++k) {
+            part.root_inv.push_back(gi);
+            gi = pow(gi, part.q);
+        }
+        UINT64 zeta = pow(omega_, N / part.q), z = 1;
+        for (UINT64 i = 0; i < part.q; ++i) {
+            part.table.push_back({z, i});
+            z = mul(z, zeta);
+        }
+        std::sort(part.table.begin(), part.table.end());
+        // crt = cofactor * (cofactor^-1 mod q^e), taken mod N.
+        UINT64 inv = modinv64s((long long)(part.cofactor % part.qe), (long long)part.qe);
+        part.crt = mulmod64(part.cofactor, inv, N);
+        parts_.push_back(std::move(part));
+    }
+}
+
+UINT64 Field::log(UINT64 x) const {
+    const UINT64 N = order_;
+    if (x == 0 || pow(x, N) != 1) return ~0ULL;
+    UINT64 result = 0;
+    for (const Part &part : parts_) {
+        // h lies in the subgroup of order q^e; its digits base q, low first.
+        UINT64 h = pow(x, part.cofactor), digits = 0, qk = 1, rest = part.qe / part.q;
+        for (int k = 0; k < part.e; ++k) {
+            UINT64 y = pow(h, rest);
+            auto it = std::lower_bound(part.table.begin(), part.table.end(), std::make_pair(y, (UINT64)0));
+            if (it == part.table.end() || it->first != y) throw std::logic_error("discrete logarithm: no digit");
+            UINT64 d = it->second;
+            digits += d * qk;
+            if (d) h = mul(h, pow(part.root_inv[k], d));
+            qk *= part.q;
+            rest /= part.q;
+        }
+        result = add64s(result, mulmod64(digits, part.crt, N), N);
+    }
+    return result;
+}
+
+UINT64 working_order(UINT64 p, UINT64 size) {
+    UINT64 N = 2;
+    while (N < size && N < (1ULL << 62)) N <<= 1;
+    return (p - 1) % N == 0 ? N : p - 1;
+}
+
+UINT64 SmoothPrimes::next(std::set<UINT64> &used) {
+    for (; k_ >= 47; --k_, c_ = 1) {
+        for (; c_ < kSmoothLimit; c_ += 2) {
+            UINT64 p = (c_ << k_) + 1;
+            if (p >> 63) break;
+            if (!(p >> 62) || used.count(p) || !is_prime(p)) continue;
+            used.insert(p);
+            c_ += 2;
+            return p;
+        }
+    }
+    throw std::runtime_error("out of primes of the form c*2^k + 1");
+}
+
+UINT64 random_prime(std::mt19937_64 &rng, std::set<UINT64> &used) {
+    for (;;) {
+        UINT64 p = (rng() >> 1) | (1ULL << 62) | 1;
+        if (!used.count(p) && is_prime(p)) {
+            used.insert(p);
+            return p;
+        }
+    }
+}
+
+}  // namespace sparse_interp

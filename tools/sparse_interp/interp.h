@@ -1,0 +1,100 @@
+// interp.h -- black-box sparse interpolation of a multivariate polynomial
+// with integer coefficients: Ben-Or/Tiwari at powers of an element of order
+// at least the number of monomials, under a Kronecker map, then integer coefficients by Chinese remaindering over
+// further primes with the support known.
+#ifndef SPARSE_INTERP_INTERP_H
+#define SPARSE_INTERP_INTERP_H
+
+#include <gmpxx.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sparsemod.h"
+
+namespace sparse_interp {
+
+// The polynomial to recover, seen only through its values modulo primes.
+class BlackBox {
+public:
+    virtual ~BlackBox() = default;
+    // values[k] = f(points[k*n], ..., points[k*n + n - 1]) mod p for k < count,
+    // n the number of variables, p < 2^63 prime, points residues. Called from
+    // several threads at once on disjoint arrays. Throws Failure when the
+    // value cannot be computed.
+    virtual void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const = 0;
+};
+
+// Anything that stops the recovery, with the message for the user.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const std::string &message) : std::runtime_error(message) {}
+};
+
+// What is known of the polynomial beforehand.
+struct Problem {
+    int nvars = 0;
+    std::vector<long long> degree;  // degree bound per variable, >= 0
+    // log2 of a bound on the coefficients' absolute values, or a negative
+    // number when none is known; only sizes the first batch of primes.
+    double log2_coeff = -1;
+};
+
+// Where a long run is, for a progress line; written by the recovery, read by
+// a monitor thread.
+struct Progress {
+    std::atomic<const char *> phase{"starting"};
+    std::atomic<long> done{0}, total{0};
+    void start(const char *name, long count) {
+        done = 0;
+        total = count;
+        phase = name;
+    }
+};
+
+struct Settings {
+    int threads = 1;
+    bool modular = false;  // recover modulo `modulus` instead of over the integers
+    UINT64 modulus = 0;    // prime, 2 <= modulus < 2^63
+    uint64_t seed = 1;     // of the tool's own choices (generators, check points)
+    Progress *progress = nullptr;
+};
+
+// Seconds spent per phase, and counts for the report.
+struct Phases {
+    double evaluation = 0, berlekamp_massey = 0, roots = 0, logarithms = 0, solve = 0, reconstruction = 0,
+           check = 0;
+    long values = 0;  // black-box values drawn, all primes
+    int primes = 0;   // primes used for the coefficients
+    int terms = 0;
+};
+
+struct Term {
+    std::vector<long long> exps;  // one exponent per variable
+    mpz_class coeff;              // non-zero; in [0, modulus) in modular mode
+};
+
+// The polynomial behind f, its terms in no particular order, after a check
+// at fresh random points modulo a fresh prime (modulo the modulus in modular
+// mode). Throws Failure when the degree bounds do not fit a 63-bit prime, the
+// values do not come from a polynomial within the bounds, or the check fails.
+std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const Settings &settings, Phases &times);
+
+// The number of random points for a check modulo q of a result of total
+// degree at most D: a wrong result agrees with the black box at one point with
+// probability at most D/q, so n points with (D/q)^n <= 2^-40, at least 3; 0
+// when that would take more than 64.
+int check_points(UINT64 q, long double D);
+
+// Runs body(begin, end) over [0, count) in chunks on up to `threads` threads
+// (the calling thread included) and waits for all; rethrows the first
+// exception thrown by a chunk.
+void parallel_for(int threads, long count, long chunk, const std::function<void(long, long)> &body);
+
+}  // namespace sparse_interp
+
+#endif

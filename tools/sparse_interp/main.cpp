@@ -1,0 +1,222 @@
+// sparse-interp: recovers the expanded polynomial behind an expression that
+// it may only evaluate modulo primes at points (a black box), by Ben-Or/
+// Tiwari sparse interpolation on the library's kernels.
+//
+//   sparse-interp [options] EXPR
+//
+// Run with --help for the options. The result goes to standard output in the
+// syntax of the input; the phase times, the progress line and messages go to
+// standard error. Exit status: 0 success, 1 the recovery or its check failed,
+// 2 bad input or usage.
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "expr.h"
+#include "field.h"
+#include "interp.h"
+
+using namespace sparse_interp;
+
+namespace {
+
+const char kUsage[] =
+    "usage: sparse-interp [options] EXPR\n"
+    "Recovers the expanded polynomial behind EXPR, evaluating it only modulo primes.\n"
+    "EXPR: sums, products, integer powers of parenthesised subexpressions, integers\n"
+    "of any size, names, [packed polynomials]; e.g. \"(x + 2*y - 1)^5 - x*y\".\n"
+    "  --degree D           degree bound D in every variable (default: from EXPR)\n"
+    "  --random T,N,D,SEED  a random flat polynomial instead of EXPR: T terms in\n"
+    "                       x1..xN, degree <= D in each variable\n"
+    "  --bits B             coefficients of --random below 2^B in size (default 60)\n"
+    "  --mod P              recover modulo the prime P < 2^63 instead of over Z\n"
+    "  --threads N          evaluate on N threads (default 1)\n"
+    "  --seed S             seed of the tool's own random choices (default 1)\n"
+    "  --example            a built-in example of a few hundred terms\n"
+    "  --quiet              no phase table and no progress line\n";
+
+const char kExample[] =
+    "(12345678901234567890*x - 98765432109876543210*y + 55555555555555555555*z + 3*w - 7)^7"
+    " + (x*y - z*w + 31415926535897932384626433832795)^4";
+
+struct Usage : std::runtime_error {
+    explicit Usage(const std::string &m) : std::runtime_error(m) {}
+};
+
+long long number(const char *option, const std::string &text, long long lo, long long hi) {
+    char *end = nullptr;
+    errno = 0;
+    long long v = strtoll(text.c_str(), &end, 10);
+    if (text.empty() || errno || *end || v < lo || v > hi)
+        throw Usage(std::string(option) + " needs an integer in [" + std::to_string(lo) + ", " + std::to_string(hi) +
+                    "], not '" + text + "'");
+    return v;
+}
+
+// Prints "<phase> <done>/<total>" on standard error while a run longer than
+// a second goes on: in place on a terminal, a line a second otherwise.
+class Monitor {
+public:
+    explicit Monitor(Progress &p) : progress_(p), tty_(isatty(2)), thread_([this] { run(); }) {}
+    ~Monitor() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        if (printed_ && tty_) fprintf(stderr, "\r%60s\r", "");
+    }
+
+private:
+    void run() {
+        auto start = std::chrono::steady_clock::now();
+        auto last = start;
+        std::unique_lock<std::mutex> lock(m_);
+        while (!cv_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stop_; })) {
+            auto now = std::chrono::steady_clock::now();
+            if (now - start < std::chrono::seconds(1)) continue;
+            if (!tty_ && now - last < std::chrono::seconds(1)) continue;
+            last = now;
+            double s = std::chrono::duration<double>(now - start).count();
+            long done = progress_.done, total = progress_.total;
+            if (total > 0)
+                fprintf(stderr, "%ssparse-interp: %.1f s, %s %ld/%ld%s", tty_ ? "\r" : "", s,
+                        progress_.phase.load(), done, total, tty_ ? "    " : "\n");
+            else
+                fprintf(stderr, "%ssparse-interp: %.1f s, %s%s", tty_ ? "\r" : "", s, progress_.phase.load(),
+                        tty_ ? "            " : "\n");
+            fflush(stderr);
+            printed_ = true;
+        }
+    }
+    Progress &progress_;
+    bool tty_, printed_ = false, stop_ = false;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::thread thread_;
+};
+
+void print_phases(const Phases &t, double total, const Expression &e, const Settings &s) {
+    fprintf(stderr, "phase              seconds\n");
+    fprintf(stderr, "evaluation        %8.3f   %ld values\n", t.evaluation, t.values);
+    fprintf(stderr, "Berlekamp-Massey  %8.3f\n", t.berlekamp_massey);
+    fprintf(stderr, "roots             %8.3f\n", t.roots);
+    fprintf(stderr, "logarithms        %8.3f\n", t.logarithms);
+    fprintf(stderr, "solve             %8.3f\n", t.solve);
+    fprintf(stderr, "reconstruction    %8.3f   %d prime%s\n", t.reconstruction, t.primes, t.primes == 1 ? "" : "s");
+    fprintf(stderr, "check             %8.3f\n", t.check);
+    fprintf(stderr, "total             %8.3f   %d term%s, %zu variable%s, %d thread%s\n", total, t.terms,
+            t.terms == 1 ? "" : "s", e.names.size(), e.names.size() == 1 ? "" : "s", s.threads,
+            s.threads == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Expression e;
+    Settings settings;
+    bool quiet = false;
+    try {
+        std::string text, random;
+        bool have_text = false, example = false;
+        long long degree = -1, bits = 60;
+        for (int i = 1; i < argc; ++i) {
+            std::string a = argv[i];
+            auto value = [&]() -> std::string {
+                if (i + 1 >= argc) throw Usage(a + " needs a value");
+                return argv[++i];
+            };
+            if (a == "-h" || a == "--help") {
+                fputs(kUsage, stdout);
+                return 0;
+            } else if (a == "--degree") {
+                degree = number("--degree", value(), 0, 1LL << 62);
+            } else if (a == "--random") {
+                random = value();
+            } else if (a == "--bits") {
+                bits = number("--bits", value(), 1, 1 << 20);
+            } else if (a == "--mod") {
+                settings.modular = true;
+                settings.modulus = (UINT64)number("--mod", value(), 2, (long long)(~0ULL >> 1));
+                if (!is_prime(settings.modulus)) throw Usage("--mod needs a prime below 2^63");
+            } else if (a == "--threads") {
+                settings.threads = (int)number("--threads", value(), 1, 1024);
+            } else if (a == "--seed") {
+                settings.seed = (uint64_t)number("--seed", value(), 0, (long long)(~0ULL >> 1));
+            } else if (a == "--example") {
+                example = true;
+            } else if (a == "--quiet") {
+                quiet = true;
+            } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+                throw Usage("unknown option " + a);
+            } else if (!have_text) {
+                text = a;
+                have_text = true;
+            } else {
+                throw Usage("one expression only (quote it)");
+            }
+        }
+        if (example + have_text + !random.empty() != 1)
+            throw Usage("give exactly one of EXPR, --random T,N,D,SEED, --example");
+        if (!random.empty()) {
+            long long v[4];
+            size_t at = 0;
+            for (int k = 0; k < 4; ++k) {
+                size_t comma = k < 3 ? random.find(',', at) : random.size();
+                if (comma == std::string::npos || (k == 3 && random.find(',', at) != std::string::npos))
+                    throw Usage("--random needs T,N,D,SEED");
+                v[k] = number("--random", random.substr(at, comma - at), 0, k == 3 ? (long long)(~0ULL >> 1) : 1 << 30);
+                at = comma + 1;
+            }
+            random_expression(v[0], (int)v[1], v[2], (uint64_t)v[3], (int)bits, e);
+        } else {
+            if (example) fprintf(stderr, "example: %s\n", kExample);
+            read_expression(example ? kExample : text, e);
+        }
+        if (degree >= 0) e.degree.assign(e.names.size(), degree);
+    } catch (const Usage &u) {
+        fprintf(stderr, "sparse-interp: %s\n%s", u.what(), kUsage);
+        return 2;
+    } catch (const InputError &err) {
+        fprintf(stderr, "sparse-interp: %s\n", err.what());
+        return 2;
+    }
+
+    Problem problem;
+    problem.nvars = (int)e.names.size();
+    problem.degree = e.degree;
+    problem.log2_coeff = e.log2_coeff;
+    Progress progress;
+    settings.progress = &progress;
+    Phases times;
+    std::vector<Term> terms;
+    auto t0 = std::chrono::steady_clock::now();
+    try {
+        Eval64sBox box(e);
+        std::unique_ptr<Monitor> monitor(quiet ? nullptr : new Monitor(progress));
+        terms = interpolate(box, problem, settings, times);
+    } catch (const Failure &f) {
+        fprintf(stderr, "sparse-interp: %s\n", f.what());
+        // A bound beyond any 63-bit prime is bad input, not a failed recovery.
+        return strncmp(f.what(), "degree bound", 12) == 0 ? 2 : 1;
+    } catch (const std::exception &x) {  // out of memory, or a fault of the tool itself
+        fprintf(stderr, "sparse-interp: internal error: %s\n", x.what());
+        return 1;
+    }
+    double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::string out = format_polynomial(terms, e.names);
+    fwrite(out.data(), 1, out.size(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+    if (!quiet) print_phases(times, total, e, settings);
+    return 0;
+}
