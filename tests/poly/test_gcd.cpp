@@ -100,6 +100,32 @@ TEST(PolGcd, RandomAgainstReference) {
     }
 }
 
+// Degrees on both sides of the point where the sequence stops inverting
+// leading words (48 above 2^62, 128 below), with common factors of every
+// size; modulo 101 random inputs also share factors by chance.
+TEST(PolGcd, AcrossTheInversionFreeEnd) {
+    for (UINT64 p : {testkit::P63, P62, (UINT64)101}) {
+        for (int iter = 0; iter < 60; ++iter) {
+            const int dc = (int)testkit::random_below(iter % 3 == 0 ? 90 : 6);
+            const int dx = (int)testkit::random_below(150), dy = (int)testkit::random_below(150);
+            Poly c = random_poly(dc, p);
+            Poly a = mul(c, random_poly(dx, p), p), b = mul(c, random_poly(dy, p), p);
+            a = trimmed(a), b = trimmed(b);
+            if (a.empty() || b.empty()) continue;
+            ASSERT_EQ(gcd_of(a, b, p), gcd(a, b, p)) << p << ": deg " << deg(a) << ", " << deg(b);
+        }
+    }
+}
+
+// A composite modulus whose leading words all turn out invertible: the
+// inversion-free end keeps its result, the same as the inverting steps give.
+TEST(PolGcd, CompositeModulusWithUnitLeadingWords) {
+    // (x - 1)(x - 2) and (x - 1)(x - 3) modulo 15: gcd x - 1.
+    EXPECT_EQ(gcd_of({2, 12, 1}, {3, 11, 1}, 15), (Poly{14, 1}));
+    // 7 (x - 1)(x - 2) and 2 (x - 1): gcd x - 1.
+    EXPECT_EQ(gcd_of({14, 9, 7}, {13, 2}, 15), (Poly{14, 1}));
+}
+
 TEST(PolGcd, FailureOnNonInvertibleLeadIsReportedAndContinues) {
     // Modulo 9 the divisor 3x + 1 has no invertible leading word: the
     // degree-one step changes nothing, both diagnostics appear, and the
