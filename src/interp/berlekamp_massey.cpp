@@ -1,9 +1,118 @@
 // The feedback polynomial of a sequence modulo a prime, by the Euclidean form
 // of Berlekamp-Massey: the half extended Euclidean algorithm on x^n and the
 // reversed sequence, stopped once the remainder drops below degree n/2.
+//
+// From kMasseyMin terms on, the shortest recurrence is first sought by
+// Massey's shift-register form, which takes about a third of the products
+// (a discrepancy dot product and one scaled row per term, against the two
+// three-word passes per step of the remainder sequence). When the terms
+// used have a recurrence of order L <= m = n/2, the shortest one is unique
+// and both forms give it: Massey's connection polynomial C (C[0] = 1) is
+// the reversal of the monic feedback polynomial, Lambda_i = C[L - i]. Massey
+// stops as soon as the order would pass m; the remainder sequence then gives
+// what its own steps produce. The shift-register form needs a field, so it
+// is taken for prime moduli only (a deterministic Miller-Rabin test).
+#include "poly/accum.h"
 #include "poly/linstep.h"
 
 using namespace sparsemod;
+
+namespace {
+
+// Terms n from which Massey's form is tried first. Tuned on the benchmark
+// machine (AMD EPYC, Zen 3): see docs/performance.md.
+constexpr int kMasseyMin = 64;
+
+// Whether p (2 <= p < 2^63) is prime: Miller-Rabin with the seven bases
+// 2, 325, 9375, 28178, 450775, 9780504, 1795265022, which decide every
+// number below 2^64.
+bool is_prime_word(UINT64 p, const RECIP &P) {
+    if (p < 4) return p >= 2;
+    if (p % 2 == 0) return false;
+    UINT64 q = p - 1;
+    int e = 0;
+    while (q % 2 == 0) q /= 2, ++e;
+    static const UINT64 bases[] = {2, 325, 9375, 28178, 450775, 9780504, 1795265022};
+    for (UINT64 base : bases) {
+        const UINT64 a = base % p;
+        if (a == 0) continue;
+        UINT64 x = powmodP64s(a, (long long)q, p, P);
+        if (x == 1 || x == p - 1) continue;
+        int i = 1;
+        for (; i < e; ++i) {
+            x = mulrec(x, x, P);
+            if (x == p - 1) break;
+        }
+        if (i == e) return false;
+    }
+    return true;
+}
+
+// C[j] -= alpha*B[j - k] for j = k..k+dB, by the precomputed quotient
+// aq = floor(alpha*2^64/p): alpha*x - hi(aq*x)*p lies in [0, 2p).
+inline void sub_scaled_shift(UINT64 *C, const UINT64 *B, int k, int dB, UINT64 alpha, UINT64 aq, UINT64 p) {
+    UINT64 *c = C + k;
+    for (int j = 0; j <= dB; ++j) {
+        UINT64 r = alpha * B[j] - hi64((u128)aq * B[j]) * p;
+        r = r >= p ? r - p : r;
+        c[j] = submod(c[j], r, p);
+    }
+}
+
+// Massey's algorithm on a[0..n-1], n = 2m, p prime. C and B take m+1 words
+// each of W. Returns the order L <= m with Lambda in L[0..L], or -1 (L not
+// written) once the order would exceed m.
+int massey(const UINT64 *a, int n, int m, UINT64 *Lout, UINT64 *W, UINT64 p, const RECIP &P) {
+    UINT64 *C = W, *B = W + m + 1;
+    const int K = block_limit(p);
+    C[0] = 1, B[0] = 1;
+    int dC = 0, dB = 0, L = 0, k = 1;
+    UINT64 binv = 1;
+    for (int i = 0; i < n; ++i) {
+        // The discrepancy sum_{j <= dC} C[j] a[i-j] (dC <= L <= i).
+        WideSum S;
+        dot_reverse(S, C, a + i, dC + 1, K);
+        const UINT64 delta = residue(S, P);
+        if (delta == 0) {
+            ++k;
+            continue;
+        }
+        const UINT64 alpha = mulrec(delta, binv, P), aq = shoup_quotient(alpha, P);
+        const int top = dC > k + dB ? dC : k + dB;
+        if (top > m) return -1;  // (deg C <= L: reached only past the order bound)
+        if (2 * L <= i) {
+            if (i + 1 - L > m) return -1;
+            // C - alpha x^k B into C and the old C into B, from the top down:
+            // B[j-k] is read before B[j-k] is overwritten (k >= 1).
+            for (int j = top; j >= 0; --j) {
+                const UINT64 c = j <= dC ? C[j] : 0;
+                const int jb = j - k;
+                if (jb >= 0 && jb <= dB) {
+                    UINT64 r = alpha * B[jb] - hi64((u128)aq * B[jb]) * p;
+                    r = r >= p ? r - p : r;
+                    C[j] = submod(c, r, p);
+                } else {
+                    C[j] = c;
+                }
+                B[j] = c;
+            }
+            dB = dC;
+            dC = strip_degree(C, top);
+            L = i + 1 - L;
+            binv = modinv64s((long long)delta, (long long)p);
+            k = 1;
+        } else {
+            for (int j = dC + 1; j <= top; ++j) C[j] = 0;
+            sub_scaled_shift(C, B, k, dB, alpha, aq, p);
+            dC = strip_degree(C, top);
+            ++k;
+        }
+    }
+    for (int i = 0; i <= L; ++i) Lout[i] = L - i <= dC ? C[L - i] : 0;
+    return L;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -33,6 +142,12 @@ int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
         return 0;
     }
     const RECIP P = recip1(p);
+    if (n >= kMasseyMin && is_prime_word(p, P)) {
+        // In the cofactor slots, whose start is set again when Massey stops.
+        const int d = massey(a, n, m, L, V0, p, P);
+        if (d >= 0) return d;
+        V1[0] = 1;
+    }
     UINT64 u_next = 0;  // the inverse of B[dB] when have_u
     bool have_u = false;
     for (;;) {

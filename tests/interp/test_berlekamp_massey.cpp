@@ -147,3 +147,71 @@ TEST(BerlekampMassey, TooFewTermsStillAnnihilateWhatWasUsed) {
         }
     }
 }
+
+namespace {
+
+// The Euclidean form on plain vectors, step by step as the function's
+// remainder sequence: the reference for the shift-register path.
+std::pair<int, Poly> euclid_bm(const std::vector<UINT64> &a, UINT64 p) {
+    int N = (int)a.size();
+    while (N > 0 && a[N - 1] == 0) --N;
+    const int m = N / 2, n = 2 * m;
+    if (n == 0) return {0, {1}};
+    Poly A(n + 1, 0), B(n);
+    A[n] = 1;
+    for (int i = 0; i < n; ++i) B[i] = a[n - 1 - i];
+    B = trimmed(B);
+    if (B.empty()) return {-1, {}};
+    if (deg(B) < m) return {0, {1}};
+    Poly V0 = {}, V1 = {1};
+    for (;;) {
+        Poly Q, R;
+        divrem(A, B, p, Q, R);
+        const Poly V = trimmed(add(V0, mul(Poly{p - 1}, mul(trimmed(Q), V1, p), p), p));
+        A = B, B = trimmed(R), V0 = V1, V1 = V;
+        if (deg(B) < m) break;
+    }
+    return {deg(V1), monic(V1, p)};
+}
+
+// Sequences for the comparison: sums of t geometric terms (some ratios
+// repeated), one with an extra term at i = 0 (a root 0 of Lambda), leading
+// zeros, plain random words (order about n/2), and a last-term jump (order
+// above the bound).
+std::vector<UINT64> test_sequence(int kind, int t, int N, UINT64 p) {
+    std::vector<UINT64> r = distinct_nonzero(t, p), c = distinct_nonzero(t, p);
+    if (kind == 1 && t > 2) r[1] = r[0];
+    std::vector<UINT64> a = geometric_sum(c, r, N, p);
+    if (kind == 2 && N > 0) a[0] = testkit::ref_addmod(a[0], 1 + testkit::random_below(p - 1), p);
+    if (kind == 3)
+        for (int i = 0; i < N && i < 3; ++i) a[i] = 0;
+    if (kind == 4)
+        for (auto &x : a) x = testkit::random_below(p);
+    if (kind == 5 && N > 0) {
+        // One ratio, then a jump in the last term: the order passes n/2 at
+        // the last step, after the shift-register form has done its work.
+        a = geometric_sum({c[0]}, {r[0]}, N, p);
+        a[N - 1] = testkit::ref_addmod(a[N - 1], 1, p);
+    }
+    return a;
+}
+
+}  // namespace
+
+// Lengths on both sides of the point (64 terms) where the shift-register
+// form is tried first, against the Euclidean reference.
+TEST(BerlekampMassey, ShiftRegisterFormAgreesWithEuclid) {
+    for (UINT64 p : {testkit::P63, P62, (UINT64)101}) {
+        for (int iter = 0; iter < 60; ++iter) {
+            const int kind = iter % 6;
+            const int t = 1 + (int)testkit::random_below(p == 101 ? 45 : 60);
+            const int N = 2 * t + (int)testkit::random_below(8) - 2;
+            if (N < 0) continue;
+            const std::vector<UINT64> a = test_sequence(kind, t, N, p);
+            const auto want = euclid_bm(a, p);
+            BMResult got = bm(a, p);
+            ASSERT_EQ(got.d, want.first) << p << " kind " << kind << " t " << t << " N " << N;
+            if (want.first >= 0) ASSERT_EQ(got.lambda, want.second) << p << " kind " << kind << " t " << t;
+        }
+    }
+}
