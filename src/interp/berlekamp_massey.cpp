@@ -12,6 +12,7 @@
 // stops as soon as the order would pass m; the remainder sequence then gives
 // what its own steps produce. The shift-register form needs a field, so it
 // is taken for prime moduli only (a deterministic Miller-Rabin test).
+#include "arith/primality.h"
 #include "poly/accum.h"
 #include "poly/linstep.h"
 
@@ -22,31 +23,6 @@ namespace {
 // Terms n from which Massey's form is tried first. Tuned on the benchmark
 // machine (AMD EPYC, Zen 3): see docs/performance.md.
 constexpr int kMasseyMin = 64;
-
-// Whether p (2 <= p < 2^63) is prime: Miller-Rabin with the seven bases
-// 2, 325, 9375, 28178, 450775, 9780504, 1795265022, which decide every
-// number below 2^64.
-bool is_prime_word(UINT64 p, const RECIP &P) {
-    if (p < 4) return p >= 2;
-    if (p % 2 == 0) return false;
-    UINT64 q = p - 1;
-    int e = 0;
-    while (q % 2 == 0) q /= 2, ++e;
-    static const UINT64 bases[] = {2, 325, 9375, 28178, 450775, 9780504, 1795265022};
-    for (UINT64 base : bases) {
-        const UINT64 a = base % p;
-        if (a == 0) continue;
-        UINT64 x = powmodP64s(a, (long long)q, p, P);
-        if (x == 1 || x == p - 1) continue;
-        int i = 1;
-        for (; i < e; ++i) {
-            x = mulrec(x, x, P);
-            if (x == p - 1) break;
-        }
-        if (i == e) return false;
-    }
-    return true;
-}
 
 // C[j] -= alpha*B[j - k] for j = k..k+dB, by the precomputed quotient
 // aq = floor(alpha*2^64/p): alpha*x - hi(aq*x)*p lies in [0, 2p).
