@@ -9,12 +9,6 @@ using namespace sparsemod;
 
 namespace {
 
-// From this degree of the dividend down, the sequence runs without
-// inversions (scaled_tail): 128 for p <= 2^62, 48 above, where each
-// coefficient of the scaled step takes a second reduction. Tuned on the
-// benchmark machine (AMD EPYC, Zen 3): see docs/performance.md.
-constexpr int kScaledMax = 128;
-constexpr int kScaledMaxBig = 48;
 inline int scaled_max(UINT64 p) { return p > (1ULL << 62) ? kScaledMaxBig : kScaledMax; }
 
 // The end of the remainder sequence from (U, V), du >= dv >= 0, du <= kScaledMax,
@@ -29,7 +23,7 @@ inline int scaled_max(UINT64 p) { return p > (1ULL << 62) ? kScaledMaxBig : kSca
 // copy on the stack, and the result is false: the caller goes on with the
 // inverting steps, which then report what they find.
 bool scaled_tail(UINT64 *&U, UINT64 *&V, int &du, int &dv, UINT64 p, const RECIP &P, UINT64 *winv) {
-    UINT64 saved[2 * (kScaledMax + 1)];
+    UINT64 saved[kScaledTailStackWords];
     UINT64 *const U0 = U, *const V0 = V;
     const int du0 = du, dv0 = dv;
     std::memcpy(saved, U, (size_t)(du + 1) * sizeof(UINT64));

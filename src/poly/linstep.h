@@ -193,6 +193,16 @@ inline int sub_linear_times(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int 
 //     reduced by one step to r < d; r plus the third product is below
 //     d + d*(p-1) = d*p < d*2^64, reduced by a second step.
 // The residues are those of the three-products-then-subtract form.
+// The inversion-free end of the remainder sequence in polgcd64s starts at
+// this degree of the dividend: 128 for p <= 2^62, 48 above, where each
+// coefficient of the scaled step takes a second reduction. Tuned on the
+// benchmark machine (AMD EPYC, Zen 3): see docs/performance.md. The stack
+// copy of the pair it keeps (to start again with inversions when the modulus
+// turns out not to be prime) takes kScaledTailStackWords words, 2064 bytes.
+constexpr int kScaledMax = 128;
+constexpr int kScaledMaxBig = 48;
+constexpr int kScaledTailStackWords = 2 * (kScaledMax + 1);
+
 struct ScaledStep {
     UINT64 cs, nas, nbs;
     RECIP R;
