@@ -11,7 +11,9 @@
 // the reversal of the monic feedback polynomial, Lambda_i = C[L - i]. Massey
 // stops as soon as the order would pass m; the remainder sequence then gives
 // what its own steps produce. The shift-register form needs a field, so it
-// is taken for prime moduli only (a deterministic Miller-Rabin test).
+// is taken for prime moduli only (a deterministic Miller-Rabin test), and
+// only where the steps of the remainder sequence are not vectorised
+// (linstep.h): eight coefficients at a time, the sequence is the faster.
 #include "arith/primality.h"
 #include "poly/accum.h"
 #include "poly/linstep.h"
@@ -118,7 +120,7 @@ int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
         return 0;
     }
     const RECIP P = recip1(p);
-    if (n >= kMasseyMin && is_prime_word(p, P)) {
+    if (n >= kMasseyMin && !linear_step_vectorised(p) && is_prime_word(p, P)) {
         // In the cofactor slots, whose start is set again when Massey stops.
         const int d = massey(a, n, m, L, V0, p, P);
         if (d >= 0) return d;

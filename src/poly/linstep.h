@@ -24,6 +24,10 @@
 
 #include "arith/modmul.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace sparsemod {
 
 // Highest index j <= d with A[j] != 0, or -1.
@@ -68,14 +72,81 @@ struct SteppedInverse {
     }
 };
 
+#if defined(__x86_64__)
+// (GCC 12 reports its own intrinsics' undefined start values as possibly
+// uninitialised; they are overwritten by every lane.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Whether this processor has the AVX-512 foundation and doubleword/quadword
+// instructions the eight-lane step below uses (read once per step).
+inline bool have_avx512dq() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+}
+
+// The high word of x*y in every lane, short by 0, 1 or 2: with x = x1*2^32 +
+// x0 and y likewise, x1*y1 + (x1*y0 >> 32) + (x0*y1 >> 32), which leaves out
+// only the carry into bit 64 of the three low halves and x0*y0 >> 32 (below
+// 3*2^32 together, so at most 2 once shifted down by 32).
+__attribute__((target("avx512f,avx512dq"))) inline __m512i mulhi_short(__m512i x, __m512i y1, __m512i y0) {
+    const __m512i x1 = _mm512_srli_epi64(x, 32);
+    const __m512i hh = _mm512_mul_epu32(x1, y1), hl = _mm512_mul_epu32(x1, y0), lh = _mm512_mul_epu32(x, y1);
+    return _mm512_add_epi64(hh, _mm512_add_epi64(_mm512_srli_epi64(hl, 32), _mm512_srli_epi64(lh, 32)));
+}
+
+// The quotient form of the step, eight coefficients at a time, for p < 2^61:
+// A[i] = A[i] - a*B[i-1] - b*B[i] for i in [lo, hi], 1 <= lo, aq and bq the
+// quotients floor(a*2^64/p) and floor(b*2^64/p). With the high words short
+// by at most 2, each of a*u - hi(aq*u)*p and b*v - hi(bq*v)*p lies in
+// [0, 4p) instead of [0, 2p), so t = a*u + b*v - (hi(aq*u) + hi(bq*v))*p
+// modulo 2^64 is exact in [0, 8p), 8p < 2^64; three subtractions of 4p, 2p
+// and p where they do not wrap (an unsigned minimum) give the residue, and
+// A[i] - t is taken the same way. The same words as the scalar forms.
+__attribute__((target("avx512f,avx512dq"))) inline void linear_step_avx512(UINT64 *A, const UINT64 *B, int lo, int hi,
+                                                                          UINT64 a, UINT64 b, UINT64 aq, UINT64 bq,
+                                                                          UINT64 p) {
+    const __m512i va = _mm512_set1_epi64((long long)a), vb = _mm512_set1_epi64((long long)b);
+    const __m512i aq1 = _mm512_set1_epi64((long long)(aq >> 32)), aq0 = _mm512_set1_epi64((long long)(aq & 0xffffffffu));
+    const __m512i bq1 = _mm512_set1_epi64((long long)(bq >> 32)), bq0 = _mm512_set1_epi64((long long)(bq & 0xffffffffu));
+    const __m512i vp = _mm512_set1_epi64((long long)p), vp2 = _mm512_set1_epi64((long long)(2 * p)),
+                  vp4 = _mm512_set1_epi64((long long)(4 * p));
+    for (int i = lo; i <= hi; i += 8) {
+        const int n = hi - i + 1;
+        const __mmask8 m = n >= 8 ? (__mmask8)0xff : (__mmask8)((1u << n) - 1);
+        const __m512i u = _mm512_maskz_loadu_epi64(m, B + i - 1), v = _mm512_maskz_loadu_epi64(m, B + i);
+        const __m512i x = _mm512_maskz_loadu_epi64(m, A + i);
+        const __m512i q = _mm512_add_epi64(mulhi_short(u, aq1, aq0), mulhi_short(v, bq1, bq0));
+        __m512i t = _mm512_add_epi64(_mm512_mullo_epi64(va, u), _mm512_mullo_epi64(vb, v));
+        t = _mm512_sub_epi64(t, _mm512_mullo_epi64(q, vp));
+        t = _mm512_min_epu64(t, _mm512_sub_epi64(t, vp4));
+        t = _mm512_min_epu64(t, _mm512_sub_epi64(t, vp2));
+        t = _mm512_min_epu64(t, _mm512_sub_epi64(t, vp));
+        const __m512i r = _mm512_sub_epi64(x, t);
+        _mm512_mask_storeu_epi64(A + i, m, _mm512_min_epu64(r, _mm512_add_epi64(r, vp)));
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
+// Whether the steps modulo p run eight coefficients at a time.
+inline bool linear_step_vectorised(UINT64 p) {
+#if defined(__x86_64__)
+    return p < (1ULL << 61) && have_avx512dq();
+#else
+    (void)p;
+    return false;
+#endif
+}
+
 // One coefficient of A - (a*x + b)*B, for the two forms above (at the two
 // ends the caller passes 0 for the missing B[-1] or B[dB+1]).
 struct LinearStep {
     UINT64 a, b, aq, bq, p, p2, nas, nbs;
     RECIP R;
-    bool shoup;
+    bool shoup, vector = false;
     LinearStep(UINT64 a_, UINT64 b_, UINT64 p_, const RECIP &R_) : a(a_), b(b_), p(p_), R(R_) {
         shoup = p < (1ULL << 62);
+        vector = linear_step_vectorised(p);
         p2 = 2 * p;
         nas = negmod(a, p) << R.shift;
         nbs = negmod(b, p) << R.shift;
@@ -130,6 +201,12 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
         }
         inv->x = x, inv->c = c, inv->f = f, inv->e = e, inv->done = done;
     }
+#if defined(__x86_64__)
+    if (Shoup && L.vector && hi - i >= 15) {
+        linear_step_avx512(A, B, i, hi, L.a, L.b, L.aq, L.bq, L.p);
+        return;
+    }
+#endif
     for (; i <= hi; ++i) A[i] = Shoup ? L.shoup_coef(A[i], B[i - 1], B[i]) : L.record_coef(A[i], B[i - 1], B[i]);
 }
 
