@@ -18,6 +18,12 @@
  *     pointer after the call returns;
  *   - "fatal" means: one line on standard output, then exit status 1.
  *
+ * Stack: the dense-polynomial and interpolation functions allocate nothing.
+ * From the Karatsuba sizes on (64 coefficients for products, 100 for
+ * squares) a product or square takes one stack scratch array of 48 KiB;
+ * with the classical kernels' 6 KiB of sums and its own frames it uses at
+ * most 56 KiB of stack below its caller's frame.
+ *
  * ABI notes (x86-64 System V):
  *   - RECIP is a 32-byte record of four words passed and returned by value;
  *   - UINT128 (unsigned __int128) arguments occupy two consecutive integer

@@ -1,0 +1,41 @@
+// Internal: the classical product and square, and the Karatsuba paths that
+// polmul64s and polsqr64s take from a threshold on. Both routes write the
+// same words: each coefficient of a product is a unique residue.
+//
+// Memory: the Karatsuba paths work in the output array and one stack array
+// of kScratchWords words; nothing is allocated. The scratch of a Karatsuba
+// product of length n is about 2n words (the middle product and its own
+// scratch), so equal lengths up to about 3000 run as one Karatsuba; longer
+// ones split in halves whose middle product is subtracted block by block.
+// An output that is also an input is first copied into the stack array;
+// when that copy and the scratch do not fit, the product stays classical.
+#ifndef SPARSEMOD_POLY_FASTMUL_H
+#define SPARSEMOD_POLY_FASTMUL_H
+
+#include "arith/modmul.h"
+
+namespace sparsemod {
+
+// The stack scratch of one product or square: 6144 words, 48 KiB.
+constexpr int kScratchWords = 6144;
+
+// Karatsuba from this many coefficients of the shorter factor on (products)
+// and of the base (squares); below, the classical kernels. Tuned on the
+// benchmark machine (AMD EPYC, Zen 3), see docs/performance.md.
+constexpr int kKaratsubaMul = 64;
+constexpr int kKaratsubaSqr = 100;
+
+// C[0..dA+dB] = A*B, classical, dA, dB >= 0; C may be A or B; every word written.
+void mul_classical(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p, const RECIP &R);
+// C[0..2d] = A^2, classical, d >= 0; C may be A; every word written.
+void sqr_classical(const UINT64 *A, UINT64 *C, int d, UINT64 p, const RECIP &R);
+
+// The same words as mul_classical, by Karatsuba, when the sizes call for it
+// and the memory allows; returns false (nothing written) otherwise.
+bool mul_fast(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p, const RECIP &R);
+// The same words as sqr_classical, by Karatsuba, or false (nothing written).
+bool sqr_fast(const UINT64 *A, UINT64 *C, int d, UINT64 p, const RECIP &R);
+
+}  // namespace sparsemod
+
+#endif
