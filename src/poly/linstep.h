@@ -6,10 +6,12 @@
 //   - p < 2^62: with the precomputed quotients aq = floor(a*2^64/p) and
 //     bq = floor(b*2^64/p), t = a*B[i-1] + b*B[i] - (hi(aq*B[i-1]) +
 //     hi(bq*B[i]))*p modulo 2^64 lies in [0, 4p) (each quotient is short by
-//     at most one), so two conditional subtractions give the residue;
+//     at most one), so two conditional subtractions give the residue; the
+//     word is exact, 4p < 2^64;
 //   - otherwise: the 128-bit sum (A[i] << s) + ((p-a) << s)*B[i-1] +
-//     ((p-b) << s)*B[i] is below d*(2p+1) <= d*2^64 (d = p << s) and one
-//     2-by-1 reduction by the RECIP record gives the residue shifted by s.
+//     ((p-b) << s)*B[i] is below d*(2p+1) <= d*2^64 (d = p << s): it does
+//     not wrap, its high word is below d, and one 2-by-1 reduction by the
+//     RECIP record gives the residue shifted by s.
 // Neither uses a hardware division.
 //
 // The remainder sequences that call this invert the leading word of every

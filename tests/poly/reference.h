@@ -5,6 +5,9 @@
 #ifndef SPARSEMOD_TESTS_POLY_REFERENCE_H
 #define SPARSEMOD_TESTS_POLY_REFERENCE_H
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <vector>
 
 #include "testkit.h"
@@ -143,6 +146,18 @@ inline Poly gcd(Poly a, Poly b, UINT64 p) {
     return monic(a, p);
 }
 
+// a^n mod a trimmed non-zero f, by square and multiply on the schoolbook
+// product and long division above (n = 0: {1}, reduced modulo f).
+inline Poly powmod(Poly a, UINT64 n, const Poly &f, UINT64 p) {
+    Poly r = rem({1}, f, p);
+    a = rem(a, f, p);
+    for (; n; n >>= 1) {
+        if (n & 1) r = rem(mul(r, a, p), f, p);
+        a = rem(mul(a, a, p), f, p);
+    }
+    return r;
+}
+
 inline UINT64 eval(const Poly &a, UINT64 x, UINT64 p) {
     UINT64 r = 0;
     for (size_t i = a.size(); i-- > 0;) r = testkit::ref_addmod(testkit::ref_mulmod(r, x, p), a[i], p);
@@ -185,6 +200,21 @@ struct Guarded {
         for (size_t i = 0; i < a.size(); ++i) w[i] = a[i];
     }
 };
+
+// One row of a table-driven test: a named group of checks.
+struct NamedCheck {
+    const char *name;
+    std::function<void()> check;
+};
+
+// Runs every row, each failure traced to its row's name.
+template <size_t N>
+void run_checks(const NamedCheck (&rows)[N]) {
+    for (const NamedCheck &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.check();
+    }
+}
 
 }  // namespace polyref
 

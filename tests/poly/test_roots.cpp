@@ -13,17 +13,6 @@ namespace {
 
 constexpr UINT64 kMult = 0x5851f42d4c957f2bULL;
 
-// A^n mod F by the reference arithmetic.
-Poly ref_powmod(Poly a, UINT64 n, const Poly &f, UINT64 p) {
-    Poly r = {1};
-    a = rem(a, f, p);
-    for (; n; n >>= 1) {
-        if (n & 1) r = rem(mul(r, a, p), f, p);
-        a = rem(mul(a, a, p), f, p);
-    }
-    return r;
-}
-
 struct RootsResult {
     int count;
     std::vector<UINT64> roots;
@@ -89,10 +78,56 @@ TEST(PolPowMod, RandomAgainstReference) {
         Guarded A(a.size()), R((size_t)dF), W((size_t)(2 * dF - 1));
         A.load(a);
         int d = polpowmod64s(A.data(), (long long)n, f.data(), dA, dF, R.data(), W.data(), P62);
-        ASSERT_EQ(from_words(R.data(), d), ref_powmod(a, n, f, P62)) << "n = " << n;
+        ASSERT_EQ(from_words(R.data(), d), powmod(a, n, f, P62)) << "n = " << n;
         ASSERT_TRUE(A.guards_intact());
         ASSERT_TRUE(R.guards_intact());
         ASSERT_TRUE(W.guards_intact());
+    }
+}
+
+// A linear base at p = 2^63 - 25: a remainder word of the one-pass product
+// by the base modulo F is a sum of three products that passes 2^128.
+TEST(PolPowMod, LinearBaseNear2To63) {
+    const UINT64 p = testkit::P63;
+    const UINT64 F[3] = {0x6fc10d7ebd11e28ULL, 0x7acccf39710cd5f2ULL, 1};
+    UINT64 A[2] = {0x76678fb1a8c4815eULL, 0x7385a3960c14e64aULL}, R[2], W[3];
+    ASSERT_EQ(polpowmod64s(A, 3, F, 1, 2, R, W, p), 1);
+    EXPECT_EQ(R[0], 0x718e682ceeb0a778ULL);
+    EXPECT_EQ(R[1], 0x4bafea8175127ac9ULL);
+}
+
+// Bases that are linear or reduce to degree one modulo F, monic and
+// non-monic F, coefficients either uniform or within 16 of p - 1, at the
+// largest primes below 2^63 and 2^62 and at a small prime.
+TEST(PolPowMod, LinearBasesAgainstReference) {
+    const UINT64 primes[] = {testkit::P63, (1ULL << 63) - 165, (1ULL << 63) - 259, P62,
+                             (1ULL << 62) - 87, 101};
+    for (UINT64 p : primes) {
+        auto coef = [p](bool top) {
+            return top ? p - 1 - testkit::random_below(p < 16 ? p : 16) : testkit::random_below(p);
+        };
+        for (int iter = 0; iter < 60; ++iter) {
+            const bool top = iter % 2 == 0, monic = iter % 3 != 0, fold = iter % 4 >= 2;
+            const int dF = 2 + (int)testkit::random_below(8);
+            Poly f(dF + 1), a = {coef(top), coef(top)};
+            for (auto &w : f) w = coef(top);
+            if (monic) f[dF] = 1;
+            if (f[dF] == 0) f[dF] = p - 1;
+            if (a[1] == 0) a[1] = p - 1;
+            if (fold) {  // a + f*g: reduces to a modulo f
+                Poly g(2);
+                for (auto &w : g) w = coef(top);
+                a = trimmed(add(a, mul(f, g, p), p));
+            }
+            const UINT64 n = iter < 8 ? 2 + (UINT64)iter : testkit::random_word() >> 1;
+            const int dA = deg(a);
+            Guarded A(a.size()), R((size_t)dF), W((size_t)(2 * dF - 1));
+            A.load(a);
+            int d = polpowmod64s(A.data(), (long long)n, f.data(), dA, dF, R.data(), W.data(), p);
+            ASSERT_EQ(from_words(R.data(), d), powmod(a, n, f, p)) << "p = " << p << " n = " << n;
+            ASSERT_TRUE(R.guards_intact());
+            ASSERT_TRUE(W.guards_intact());
+        }
     }
 }
 
@@ -179,8 +214,8 @@ TEST(PolRoots, RepeatedZeroAndIrreducibleFactorsNear2To62) {
         std::vector<UINT64> r = distinct_nonzero(3, P62);
         Poly q;
         do q = random_poly(4, P62);
-        while (deg(gcd(ref_powmod({0, 1}, P62, q, P62), q, P62)) > 0 ||
-               deg(gcd(add(ref_powmod({0, 1}, P62, q, P62), {0, P62 - 1}, P62), q, P62)) > 0);
+        while (deg(gcd(powmod({0, 1}, P62, q, P62), q, P62)) > 0 ||
+               deg(gcd(add(powmod({0, 1}, P62, q, P62), {0, P62 - 1}, P62), q, P62)) > 0);
         Poly f = mul(mul(from_roots({0, 0, r[0], r[0], r[0], r[1], r[2]}, P62), q, P62), {5}, P62);
         RootsResult got = roots_of(f, P62);
         ASSERT_EQ(got.count, 4);

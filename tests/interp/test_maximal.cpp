@@ -1,0 +1,56 @@
+// The interpolation kernels with every operand p - 1 at p = 2^63 - 25, where
+// their sums of products are as large as they get, against the references.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../poly/reference.h"
+
+using namespace polyref;
+using testkit::P63;
+
+namespace {
+
+constexpr UINT64 p = P63, m1 = P63 - 1;
+
+const NamedCheck kRows[] = {
+    {"BerlekampMassey64s",
+     [] {
+         // A constant sequence: feedback polynomial x - 1, reached through
+         // the degree-one steps and the general division.
+         for (int N : {2, 3, 9, 40, 101}) {
+             const std::vector<UINT64> a(N, m1);
+             Guarded L((size_t)N / 2 + 1), W((size_t)(6 * (N / 2) + 3));
+             const int d = BerlekampMassey64s(a.data(), N, L.data(), W.data(), p);
+             EXPECT_EQ(from_words(L.data(), d), (Poly{m1, 1})) << N;
+             EXPECT_TRUE(L.guards_intact());
+             EXPECT_TRUE(W.guards_intact());
+         }
+     }},
+    {"polLambda64s",
+     [] {
+         // (x + 1)^n: products of halves whose words are binomials of p - 1.
+         for (int n : {1, 2, 3, 12, 13, 25, 100}) {
+             const std::vector<UINT64> r(n, m1);
+             Guarded L((size_t)n + 1), T((size_t)n);
+             polLambda64s(r.data(), n, L.data(), T.data(), p);
+             EXPECT_EQ(from_words(L.data(), n), from_roots(r, p)) << n;
+             EXPECT_TRUE(L.guards_intact());
+             EXPECT_TRUE(T.guards_intact());
+         }
+     }},
+    {"VandermondeMatrix",
+     [] {
+         for (int n : {1, 4, 5, 9}) {
+             const std::vector<UINT64> x(n, m1);
+             std::vector<UINT64> M((size_t)n * n);
+             VandermondeMatrix(M.data(), n, x.data(), p);
+             for (int i = 0; i < n; ++i)
+                 for (int j = 0; j < n; ++j) EXPECT_EQ(M[(size_t)i * n + j], pow_mod(m1, j, p)) << n;
+         }
+     }},
+};
+
+TEST(MaximalOperands, InterpolationKernelsAt2To63Minus25) { run_checks(kRows); }
+
+}  // namespace
