@@ -30,6 +30,16 @@ void mul_classical(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, 
 // C[0..2d] = A^2, classical, d >= 0; C may be A; every word written.
 void sqr_classical(const UINT64 *A, UINT64 *C, int d, UINT64 p, const RECIP &R);
 
+// r[0..na+nb-2] = a*b (na, nb >= 1) and r[0..2n-2] = a^2 (n >= 1), r
+// disjoint from a, b and t; t: avail words of scratch (avail may be 0).
+// Karatsuba where the lengths call for it and t suffices, else classical;
+// the same words either way. For callers that hold the stack scratch.
+void product_into(const UINT64 *a, int na, const UINT64 *b, int nb, UINT64 *r, UINT64 *t, int avail, UINT64 p,
+                  const RECIP &R);
+void square_into(const UINT64 *a, int n, UINT64 *r, UINT64 *t, int avail, UINT64 p, const RECIP &R);
+// Scratch words of one Karatsuba product of two factors of length n.
+int product_scratch_words(int n);
+
 // The same words as mul_classical, by Karatsuba, when the sizes call for it
 // and the memory allows; returns false (nothing written) otherwise.
 bool mul_fast(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p, const RECIP &R);

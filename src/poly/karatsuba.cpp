@@ -218,6 +218,17 @@ __attribute__((noinline)) bool run(const UINT64 *A, const UINT64 *B, UINT64 *C, 
 
 namespace sparsemod {
 
+void product_into(const UINT64 *a, int na, const UINT64 *b, int nb, UINT64 *r, UINT64 *t, int avail, UINT64 p,
+                  const RECIP &R) {
+    product_any(a, na, b, nb, r, t, avail, Mod{p, R});
+}
+
+void square_into(const UINT64 *a, int n, UINT64 *r, UINT64 *t, int avail, UINT64 p, const RECIP &R) {
+    product_equal<true>(a, a, r, n, t, avail, Mod{p, R});
+}
+
+int product_scratch_words(int n) { return scratch_words<false>(n); }
+
 bool mul_fast(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p, const RECIP &R) {
     const int na = dA + 1, nb = dB + 1;
     if (na < kKaratsubaMul || nb < kKaratsubaMul) return false;
