@@ -36,12 +36,56 @@ int scratch_words(int n) {
     return s;
 }
 
+// The linear passes below are a sizeable part of the time at the upper
+// levels (about 3.5 residue additions per coefficient and level); on CPUs
+// with AVX2 they run four lanes wide, chosen at load time (target_clones),
+// with the same branch-free addmod/submod, so the same words.
+#define SPARSEMOD_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+// x[k] = u[k] - v[k] mod p, k < n.
+SPARSEMOD_VECTOR_CLONES
+void difference(const UINT64 *__restrict u, const UINT64 *__restrict v, UINT64 *__restrict x, int n, UINT64 p) {
+    for (int k = 0; k < n; k++) x[k] = submod(u[k], v[k], p);
+}
+
+// s[k] = s[k] - c*x[k] mod p for c = 1 or 2 (Twice), and s[k] += x[k], k < n.
+template <bool Twice>
+SPARSEMOD_VECTOR_CLONES void subtract_into(UINT64 *__restrict s, const UINT64 *__restrict x, int n, UINT64 p) {
+    for (int k = 0; k < n; k++) s[k] = submod(s[k], Twice ? addmod(x[k], x[k], p) : x[k], p);
+}
+SPARSEMOD_VECTOR_CLONES
+void add_into(UINT64 *__restrict s, const UINT64 *__restrict x, int n, UINT64 p) {
+    for (int k = 0; k < n; k++) s[k] = addmod(s[k], x[k], p);
+}
+
 // x[k] = a[i0+k] - a[l+i0+k] for k < len, the second term 0 from index h on
 // (h <= l): a block of the difference of the two halves a0 - a1.
 inline void difference_block(const UINT64 *a, int l, int h, int i0, int len, UINT64 *x, UINT64 p) {
     const int both = h - i0 < len ? (h - i0 > 0 ? h - i0 : 0) : len;
-    for (int k = 0; k < both; k++) x[k] = submod(a[i0 + k], a[l + i0 + k], p);
+    difference(a + i0, a + l + i0, x, both, p);
     for (int k = both; k < len; k++) x[k] = a[i0 + k];
+}
+
+// The part of combine where every word is present: with t = mid[i] +
+// hi[i], mid[i] = t + lo[i] - D[i] and hi[i] = t + up[i] - Du[i] (D = null:
+// no D terms), for i < n. The four ranges are disjoint.
+SPARSEMOD_VECTOR_CLONES
+void combine_full(const UINT64 *__restrict lo, UINT64 *__restrict mid, UINT64 *__restrict hi,
+                  const UINT64 *__restrict up, const UINT64 *__restrict D, const UINT64 *__restrict Du, int n,
+                  UINT64 p) {
+    if (D) {
+        for (int i = 0; i < n; i++) {
+            const UINT64 t = addmod(mid[i], hi[i], p);
+            mid[i] = submod(addmod(t, lo[i], p), D[i], p);
+            hi[i] = submod(addmod(t, up[i], p), Du[i], p);
+        }
+    } else {
+        for (int i = 0; i < n; i++) {
+            const UINT64 t = addmod(mid[i], hi[i], p);
+            mid[i] = addmod(t, lo[i], p);
+            hi[i] = addmod(t, up[i], p);
+        }
+    }
 }
 
 // r holds L = a0*b0 in r[0..2l-2], r[2l-1] = 0 and H = a1*b1 in
@@ -53,7 +97,10 @@ template <bool WithD>
 void combine(UINT64 *r, const UINT64 *D, int l, int h, UINT64 p) {
     UINT64 *H = r + 2 * l;
     const int top = 2 * h - 2;  // last index of H
-    for (int i = 0; i < l; i++) {
+    // i <= top - l: every word present (H[l+i] too).
+    const int full = top - l + 1;
+    combine_full(r, r + l, H, H + l, WithD ? D : nullptr, WithD ? D + l : nullptr, full, p);
+    for (int i = full; i < l; i++) {
         const UINT64 t = addmod(r[l + i], i <= top ? H[i] : 0, p);
         const UINT64 low = addmod(t, r[i], p);
         r[l + i] = WithD ? submod(low, D[i], p) : low;
@@ -126,14 +173,13 @@ void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, 
             UINT64 *s = r + i0 + j0;
             if (Sq && j0 == i0) {
                 karatsuba<true>(X, X, P, li, t2, m);  // scratch_words<true> <= scratch_words<false>
-                for (int k = 0; k < 2 * li - 1; k++) s[k] = submod(s[k], P[k], m.p);
+                subtract_into<false>(s, P, 2 * li - 1, m.p);
                 continue;
             }
             difference_block(Sq ? a : b, l, h, j0, lj, Y, m.p);
             product_any(X, li, Y, lj, P, t2, avail2, m);
             // A square counts each pair of distinct blocks twice.
-            for (int k = 0; k < li + lj - 1; k++)
-                s[k] = submod(s[k], Sq ? addmod(P[k], P[k], m.p) : P[k], m.p);
+            subtract_into<Sq>(s, P, li + lj - 1, m.p);
         }
     }
 }
@@ -184,7 +230,7 @@ void product_any(const UINT64 *a, int na, const UINT64 *b, int nb, UINT64 *r, UI
         UINT64 *s = r + o;
         for (int k = 0; k < na - 1; k++) t[k] = s[k];
         product_any(a, na, b + o, len, s, t + (na - 1), avail - (na - 1), m);
-        for (int k = 0; k < na - 1; k++) s[k] = addmod(s[k], t[k], m.p);
+        add_into(s, t, na - 1, m.p);
     }
 }
 
