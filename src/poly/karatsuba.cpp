@@ -139,8 +139,6 @@ void karatsuba(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, co
     combine<true>(r, t, l, h, m.p);
 }
 
-void product_any(const UINT64 *a, int na, const UINT64 *b, int nb, UINT64 *r, UINT64 *t, int avail, const Mod &m);
-
 // The block length for subtracting a middle product of length l block by
 // block in avail words: two operand blocks, their product and its scratch.
 // Balanced over the blocks; 0 when blocks of 2*base would not fit.
@@ -159,15 +157,18 @@ int block_length(int l, int avail) {
 }
 
 // r[0..2l-2] -= (a0-a1)*(b0-b1) (Sq: (a0-a1)^2), the halves of a and b of
-// lengths l and h, block by block with blocks of bs words in t (avail words).
+// lengths l and h, block by block with blocks of bs words in t (at least
+// 4bs + scratch_words<false>(bs) words, as block_length chose bs).
 template <bool Sq>
-void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, int bs, UINT64 *t, int avail,
-                     const Mod &m) {
+void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, int bs, UINT64 *t, const Mod &m) {
     UINT64 *X = t, *Y = t + bs, *P = t + 2 * bs, *t2 = t + 4 * bs;
-    const int avail2 = avail - 4 * bs;
+    // A shorter last block is padded with zeros to bs words, so that every
+    // block product is one Karatsuba of length bs within the scratch; only
+    // its li + lj - 1 low words (the rest are 0) are subtracted.
     for (int i0 = 0; i0 < l; i0 += bs) {
         const int li = min_int(bs, l - i0);
         difference_block(a, l, h, i0, li, X, m.p);
+        for (int k = li; k < bs; k++) X[k] = 0;
         for (int j0 = Sq ? i0 : 0; j0 < l; j0 += bs) {
             const int lj = min_int(bs, l - j0);
             UINT64 *s = r + i0 + j0;
@@ -177,7 +178,8 @@ void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, 
                 continue;
             }
             difference_block(Sq ? a : b, l, h, j0, lj, Y, m.p);
-            product_any(X, li, Y, lj, P, t2, avail2, m);
+            for (int k = lj; k < bs; k++) Y[k] = 0;
+            karatsuba<false>(X, Y, P, bs, t2, m);
             // A square counts each pair of distinct blocks twice.
             subtract_into<Sq>(s, P, li + lj - 1, m.p);
         }
@@ -208,7 +210,7 @@ void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t
     r[2 * l - 1] = 0;
     product_equal<Sq>(a + l, b + l, r + 2 * l, h, t, avail, m);
     combine<false>(r, nullptr, l, h, m.p);
-    subtract_middle<Sq>(r + l, a, b, l, h, bs, t, avail, m);
+    subtract_middle<Sq>(r + l, a, b, l, h, bs, t, m);
 }
 
 // r[0..na+nb-2] = a*b, r disjoint from a, b, t; t: avail words (may be <= 0).
