@@ -1,10 +1,80 @@
 // Monic GCD of two dense polynomials modulo a prime, by the Euclidean
-// remainder sequence run in place in the two input arrays.
+// remainder sequence run in place in the two input arrays. At low degree
+// the degree-one steps are scaled instead of normalised (no inversion per
+// step), which gives the same monic gcd; blocks of them are checked with one
+// inversion and undone for a composite modulus, so that every message and
+// word of the plain steps is kept.
 #include <cstdio>
 
 #include "poly/linstep.h"
 
 using namespace sparsemod;
+
+namespace {
+
+// Below this divisor degree the degree-one steps run scaled (no inversion
+// per step), in blocks of kScaledBlock steps; tuned on the benchmark machine
+// (see docs/performance.md).
+constexpr int kScaledMax = 48;
+constexpr int kScaledBlock = 8;
+
+// The scaled degree-one step, du = dv + 1, dv >= 1: with c = V[dv],
+// U <- c^2*U - (c*U[du]*x + c*U[du-1] - U[du]*V[dv-1])*V, which is c^2 times
+// the remainder U - q*V of the plain step whenever c is invertible (then
+// c^2*q is exactly that linear factor). Words du and du-1 of the result are
+// 0 for every c and are not formed. Returns the new degree of U.
+int scaled_step(UINT64 *U, const UINT64 *V, int du, int dv, UINT64 p, const RECIP &P) {
+    const unsigned s = (unsigned)P.shift;
+    const UINT64 c = V[dv], u1 = U[du], u0 = U[du - 1], v1 = V[dv - 1];
+    const UINT64 c2s = mulrec(c, c, P) << s;
+    const UINT64 nas = negmod(mulrec(c, u1, P), p) << s;
+    const UINT64 nbs = negmod(submod(mulrec(c, u0, P), mulrec(u1, v1, P), p), p) << s;
+    U[0] = sum3_mod(c2s, U[0], nbs, V[0], 0, 0, P);
+    for (int i = 1; i < dv; ++i) U[i] = sum3_mod(c2s, U[i], nas, V[i - 1], nbs, V[i], P);
+    return strip_degree(U, dv - 1);
+}
+
+// The remainder sequence state of polgcd64s.
+struct Sequence {
+    UINT64 *U, *V;
+    int du, dv;
+};
+
+// Up to kScaledBlock scaled steps while the degrees differ by one (du <=
+// kScaledMax), then one inversion of the product of the leading words used.
+// When it is invertible, every step was c^2 times the plain one, the state
+// is the plain state up to invertible factors (the same degrees, the same
+// monic gcd, the same absence of messages) and the steps stand; *done tells
+// whether the remainder reached zero (V then holds the gcd). Otherwise, which
+// needs a composite modulus, U and V are put back as they were and false is
+// returned: the plain steps then run, with their messages.
+bool scaled_block(Sequence &S, bool *done, UINT64 p, const RECIP &P) {
+    UINT64 saveU[kScaledMax + 1], saveV[kScaledMax + 1];
+    const Sequence start = S;
+    polcopy64s(S.U, S.du, saveU);
+    polcopy64s(S.V, S.dv, saveV);
+    UINT64 leads = 1;
+    *done = false;
+    for (int k = 0; k < kScaledBlock && S.dv > 0 && S.du - S.dv == 1; ++k) {
+        leads = mulrec(leads, S.V[S.dv], P);
+        const int g = scaled_step(S.U, S.V, S.du, S.dv, p, P);
+        if (g < 0) {
+            *done = true;
+            break;
+        }
+        UINT64 *t = S.U;
+        S.U = S.V, S.du = S.dv;
+        S.V = t, S.dv = g;
+    }
+    if (modinv64s((long long)leads, (long long)p) != 0) return true;
+    S = start;
+    polcopy64s(saveU, S.du, S.U);
+    polcopy64s(saveV, S.dv, S.V);
+    *done = false;
+    return false;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -27,7 +97,21 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
     // The inverse of V[dv] when a degree-one step computed it.
     UINT64 w_next = 0;
     bool have_w = false;
+    // Scaled steps at low degree, until a block of them has to be undone
+    // (which needs a composite modulus).
+    bool scaled = true;
     for (;;) {
+        if (scaled && !general_only && dv > 0 && du - dv == 1 && du <= kScaledMax) {
+            Sequence S{U, V, du, dv};
+            bool done;
+            if (scaled_block(S, &done, p, P)) {
+                U = S.U, V = S.V, du = S.du, dv = S.dv;
+                have_w = false;
+                if (done) break;
+                continue;
+            }
+            scaled = false;
+        }
         int g;
         if (!general_only && dv > 0 && du - dv == 1) {
             // Degree-one step: the quotient a*x + b from the top two words.

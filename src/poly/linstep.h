@@ -186,6 +186,23 @@ inline void scale_by(UINT64 c, UINT64 *A, int d, const RECIP &R) {
     for (int i = 0; i < d + 1; ++i) A[i] = mulrec_shifted(A[i], cs, R) >> s;
 }
 
+// (x0*y0 + x1*y1 + x2*y2) mod p for residues y and shifted residues xs = x << s,
+// R = recip1(p), d = p << s < 2^64: no hardware division. Each product is
+// below p*d, so the 128-bit-plus-carry value V = x0s*y0 + x1s*y1 + x2s*y2 is
+// below 3pd < 2d*2^64 (3p < 2^65); the first two are summed in 128 bits
+// (below 2pd < 2^128) and the third added with its carry kept. V >= d*2^64
+// exactly when that carry is set or the high word is >= d; then V - d*2^64 <
+// d*2^64, and one subtraction of d from the high word (modulo 2^64, which
+// absorbs the carry) leaves a valid input of the 2-by-1 step.
+inline UINT64 sum3_mod(UINT64 x0s, UINT64 y0, UINT64 x1s, UINT64 y1, UINT64 x2s, UINT64 y2, const RECIP &R) {
+    u128 t = (u128)x0s * y0 + (u128)x1s * y1;
+    const u128 z = (u128)x2s * y2;
+    t += z;
+    UINT64 h = hi64(t);
+    h = (t < z || h >= R.dlo) ? h - R.dlo : h;
+    return rem_2by1(h, lo64(t), R.dlo, R.inv) >> R.shift;
+}
+
 // A[d] invertible modulo the prime p, R = recip1(p): A = A / A[d], A[d] set to 1.
 // Nothing for d < 0 or A[d] = 1.
 inline void make_monic(UINT64 *A, int d, UINT64 p, const RECIP &R) {
