@@ -40,7 +40,14 @@ int scratch_words(int n) {
 // levels (about 3.5 residue additions per coefficient and level); on CPUs
 // with AVX2 they run four lanes wide, chosen at load time (target_clones),
 // with the same branch-free addmod/submod, so the same words.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
 #define SPARSEMOD_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef SPARSEMOD_VECTOR_CLONES
+#define SPARSEMOD_VECTOR_CLONES
+#endif
 
 // x[k] = u[k] - v[k] mod p, k < n.
 SPARSEMOD_VECTOR_CLONES
@@ -48,10 +55,13 @@ void difference(const UINT64 *__restrict u, const UINT64 *__restrict v, UINT64 *
     for (int k = 0; k < n; k++) x[k] = submod(u[k], v[k], p);
 }
 
-// s[k] = s[k] - c*x[k] mod p for c = 1 or 2 (Twice), and s[k] += x[k], k < n.
-template <bool Twice>
-SPARSEMOD_VECTOR_CLONES void subtract_into(UINT64 *__restrict s, const UINT64 *__restrict x, int n, UINT64 p) {
-    for (int k = 0; k < n; k++) s[k] = submod(s[k], Twice ? addmod(x[k], x[k], p) : x[k], p);
+// s[k] = s[k] - c*x[k] mod p for c = 1, or 2 when twice; s[k] += x[k]; k < n.
+SPARSEMOD_VECTOR_CLONES
+void subtract_into(UINT64 *__restrict s, const UINT64 *__restrict x, int n, bool twice, UINT64 p) {
+    if (twice)
+        for (int k = 0; k < n; k++) s[k] = submod(s[k], addmod(x[k], x[k], p), p);
+    else
+        for (int k = 0; k < n; k++) s[k] = submod(s[k], x[k], p);
 }
 SPARSEMOD_VECTOR_CLONES
 void add_into(UINT64 *__restrict s, const UINT64 *__restrict x, int n, UINT64 p) {
@@ -174,14 +184,14 @@ void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, 
             UINT64 *s = r + i0 + j0;
             if (Sq && j0 == i0) {
                 karatsuba<true>(X, X, P, li, t2, m);  // scratch_words<true> <= scratch_words<false>
-                subtract_into<false>(s, P, 2 * li - 1, m.p);
+                subtract_into(s, P, 2 * li - 1, false, m.p);
                 continue;
             }
             difference_block(Sq ? a : b, l, h, j0, lj, Y, m.p);
             for (int k = lj; k < bs; k++) Y[k] = 0;
             karatsuba<false>(X, Y, P, bs, t2, m);
             // A square counts each pair of distinct blocks twice.
-            subtract_into<Sq>(s, P, li + lj - 1, m.p);
+            subtract_into(s, P, li + lj - 1, Sq, m.p);
         }
     }
 }
