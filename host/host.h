@@ -25,7 +25,7 @@
 // fixtures). Every builder returns the node's address; nodes stay valid and
 // unchanged until the Heap is destroyed.
 //
-// Errors: malformed text given to parse_sum / parse_poly throws
+// Errors: malformed text given to parse_sum / parse_poly / parse_expr throws
 // host::ParseError, whose what() reads "position N: reason" (N counts bytes
 // from 0) and which also carries position() and reason(). Builder misuse (an
 // immediate out of range, an exponent that does not fit its packed field,
@@ -44,6 +44,32 @@
 // (NAME, exponent) pairs in order of first appearance. parse_poly gives a
 // POLY over the given variable order. Coefficients and constants are
 // immediates when they fit, NEGINT/POSINT nodes otherwise.
+//
+// Nested text: parse_expr reads expressions of any nesting and returns the
+// word of the expression (an immediate, or the address of its node), ready
+// for eval64s or for a list:
+//
+//   expr    := [sign] term (('+' | '-') term)*
+//   term    := factor ('*' factor)*
+//   factor  := primary ['^' ['+' | '-'] digits]      (one '^' per factor)
+//   primary := integer | name | '(' expr ')' | '[' poly ']'
+//
+// with integers of any length, names as above and blanks between tokens.
+// The structure is kept as written (nothing is expanded, combined or
+// flattened): a sum of two or more terms is a SUM with one (term,
+// coefficient) pair per term, in text order; the integer factors of a term
+// without an exponent (also parenthesised ones, such as (-5)) are multiplied
+// into its coefficient, the other factors form the term: one factor to the
+// power 1 is that factor's own node (a NAME, or the node of a parenthesised
+// subexpression), anything else a PROD of (base, exponent) pairs in text
+// order, bases of any kind and exponents of either sign. A constant term is
+// the integer itself paired with coefficient 1. A single term with
+// coefficient 1 is its own node (so "(x+1)^3" is a PROD, "x" the NAME x), a
+// single term with any other coefficient a SUM of one pair, and a constant
+// text the integer word. '[' poly ']' is a POLY: the bracketed text as
+// parse_poly reads it, over its names in order of first appearance. Errors
+// throw the same host::ParseError, positions counted from the start of the
+// whole text (also inside brackets).
 #ifndef SPARSEMOD_HOST_H
 #define SPARSEMOD_HOST_H
 
@@ -100,7 +126,7 @@ struct Term {
     Word coeff;
 };
 
-// Malformed text in parse_sum / parse_poly.
+// Malformed text in parse_sum / parse_poly / parse_expr.
 class ParseError : public std::runtime_error {
 public:
     ParseError(std::size_t position, const std::string &reason);
@@ -156,6 +182,7 @@ public:
 
     DAG parse_sum(const std::string &text);
     DAG parse_poly(const std::string &text, const std::vector<std::string> &variables);
+    Word parse_expr(const std::string &text);
 
     // Words held by all nodes built so far.
     std::size_t words() const { return words_; }

@@ -1,10 +1,8 @@
 // The stand-in host's parser: sums of products of integers and powers of
 // names, into a SUM of PRODs or a POLY over a given variable order.
-#include <cctype>
 #include <set>
 
-#include "bignat.h"
-#include "host.h"
+#include "lexer.h"
 
 namespace host {
 
@@ -24,55 +22,25 @@ struct ParsedTerm {
     std::size_t pos = 0;
 };
 
-class Parser {
+class Parser : detail::Lexer {
 public:
-    Parser(const std::string &text, bool signed_exponents) : s_(text), signed_exponents_(signed_exponents) {}
+    Parser(const std::string &text, bool signed_exponents) : Lexer(text), signed_exponents_(signed_exponents) {}
 
     std::vector<ParsedTerm> terms() {
         std::vector<ParsedTerm> out;
-        skip();
-        bool negative = false;
-        if (peek() == '+' || peek() == '-') {
-            negative = peek() == '-';
-            ++i_;
-        }
-        for (;;) {
-            out.push_back(term(negative));
-            skip();
-            if (i_ == s_.size()) return out;
-            char c = s_[i_];
-            if (c != '+' && c != '-') fail(std::string("unexpected '") + c + "', expected '+', '-', '*' or the end of the text");
-            negative = c == '-';
-            ++i_;
-        }
+        signed_terms([&](bool negative) { out.push_back(term(negative)); });
+        if (i_ < s_.size()) fail(std::string("unexpected '") + s_[i_] + "', expected '+', '-', '*' or the end of the text");
+        return out;
     }
 
 private:
-    [[noreturn]] void fail(const std::string &reason) const { throw ParseError(i_, reason); }
-    char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
-    void skip() {
-        while (i_ < s_.size() && std::isspace((unsigned char)s_[i_])) ++i_;
-    }
-    static bool name_start(char c) { return std::isalpha((unsigned char)c) || c == '_'; }
-    static bool name_char(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
-
-    std::string digits() {
-        std::size_t start = i_;
-        while (i_ < s_.size() && std::isdigit((unsigned char)s_[i_])) ++i_;
-        return s_.substr(start, i_ - start);
-    }
-
     ParsedTerm term(bool negative) {
         ParsedTerm t;
         t.negative = negative;
         skip();
         t.pos = i_;
-        for (;;) {
-            factor(t);
-            skip();
-            if (peek() != '*') return t;
-            ++i_;
-        }
+        star_separated([&] { factor(t); });
+        return t;
     }
 
     void factor(ParsedTerm &t) {
@@ -102,14 +70,7 @@ private:
                 neg = true;
                 ++i_;
             }
-            if (!std::isdigit((unsigned char)peek())) fail("expected a decimal exponent after '^'");
-            std::string d = digits();
-            detail::Limbs e = detail::from_decimal(d);
-            if (e.size() > 1 || (e.size() == 1 && e[0] > (UINT64)kImmediateMax)) {
-                i_ = f.exp_pos;
-                fail("exponent too large");
-            }
-            f.exp = e.empty() ? 0 : (long long)e[0];
+            f.exp = exponent_digits(f.exp_pos);
             if (neg) f.exp = -f.exp;
         }
         for (Factor &g : t.factors) {
@@ -126,9 +87,7 @@ private:
         t.factors.push_back(f);
     }
 
-    const std::string &s_;
     bool signed_exponents_;
-    std::size_t i_ = 0;
 };
 
 }  // namespace

@@ -288,6 +288,32 @@ SPARSEMOD_API UINT64 evalPROD64s(DAG f, DAG X, const UINT64 *a, UINT64 p, RECIP 
 /* f a NAME/ALTNAME found in X: its value a[i]; fatal otherwise. */
 SPARSEMOD_API UINT64 evalNAME64s(DAG f, DAG X, const UINT64 *a, UINT64 p);
 
+/* Recursive evaluation with power tables: results are residues, or negative
+ * codes passed up unchanged (-1 node not handled, "idfail=%d\n", or a PROD
+ * exponent no immediate; -2 "division by zero"; -4 variable not in X; -7 POLY
+ * variables bad or not in X; -8 POLY coefficient no integer). X, alpha, D are
+ * LISTs of variables, immediate values (reduced mod p) and immediate degree
+ * bounds d_i >= 0; powers beyond a bound are computed, never read past a table. */
+/* Expression word f at the point; -2..-8, -10 for a bad X/alpha/D, -11 for more than 63 variables. */
+SPARSEMOD_API long long eval64s(UINT64 f, DAG X, DAG alpha, DAG D, UINT64 p);
+/* L a LIST of M LISTs of K expressions each: expression i of list j into out[(j-1)*K + i-1] (row-major at stride K); 1, or a negative code (-11: more than 63 variables). */
+SPARSEMOD_API long long evallists64s(DAG L, DAG X, DAG alpha, DAG D, UINT64 *out, UINT64 p);
+/* X the variables' SEQ, T[i] the powers of variable i (element i of X) covering every exponent f uses, alpha passed on: f at the point, or a code. */
+SPARSEMOD_API long long evalrec(UINT64 f, DAG X, const UINT64 *alpha, const UINT64 *const *T, UINT64 p, RECIP P);
+/* f a POLY, X, alpha, T as for evalrec (a variable's table from its last occurrence in X): f at the point, or a code. */
+SPARSEMOD_API long long evalpoly64s(DAG f, DAG X, const UINT64 *alpha, const UINT64 *const *T, UINT64 p);
+
+/* Sums in one main variable x (a NAME/ALTNAME): f a flat SUM of integers, variables and PRODs of variables
+ * with immediate coefficients and exponents; X, alpha LISTs of the other variables and their immediate values
+ * in [0, p). A term's degree in x is the sum of x's exponents; degrees outside 0..d are rejected ("degree too
+ * big", "negative degree"); negative exponents of other variables give inverse powers. */
+/* C[0..d] = number of terms of each degree in x; 1, or -1 (bad term, lone x with d < 1), -2, -3, -4; fatal when f is no SUM. */
+SPARSEMOD_API int gettermsSUM64s(DAG f, int *C, int d, DAG x);
+/* C as gettermsSUM64s; A, M (one entry per term, grouped by degree, f's order within): coefficient and monomial value, both reduced; 1, or -1 for a bad argument; fatal on a bad value or term. */
+SPARSEMOD_API int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, UINT64 *M, UINT64 p);
+/* F[0..d] = f as a dense polynomial in x mod p; returns deg F, -1 when zero; fatal on every bad argument or term. */
+SPARSEMOD_API int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p);
+
 #ifdef __cplusplus
 }
 #endif

@@ -37,6 +37,16 @@ struct MonomialLayout {
     // Field i counted from the lowest (field i holds variable n - i), 0 <= i < n.
     UINT64 field(UINT64 w, int i) const { return shr(w, (unsigned)i * b) & mask; }
 
+    // Field i of the word of a POLY in N variables (1 <= N <= 63, 0 <= i < N),
+    // the same value as MonomialLayout(N).field(w, i), with the width known
+    // at compile time (constant shifts and mask in loops specialised on N).
+    template <int N>
+    static UINT64 field_of(UINT64 w, int i) {
+        static_assert(N >= 1 && N <= 63, "a POLY has 1 to 63 variables here");
+        constexpr unsigned width = 64 / (N + 1);
+        return (w >> ((unsigned)i * width)) & (((UINT64)1 << width) - 1);
+    }
+
     // Exponent of variable v (1 .. n); 0 for any v outside 1 .. n.
     UINT64 exponent(UINT64 w, int v) const {
         if (v < 1 || v > n) return 0;

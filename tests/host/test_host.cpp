@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host.h"
+#include "parse_error.h"
 #include "testkit.h"
 
 namespace {
@@ -251,12 +252,7 @@ TEST(HostParse, PackedPolynomial) {
 }
 
 TEST(HostParse, ErrorsGivePositionAndReason) {
-    struct Case {
-        const char *text;
-        std::size_t pos;
-        const char *reason_part;
-    };
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"", 0, "end of the text"},
         {"3*", 2, "expected a name or an integer"},
         {"x^", 2, "exponent"},
@@ -268,16 +264,7 @@ TEST(HostParse, ErrorsGivePositionAndReason) {
         {"x*(y)", 2, "unexpected '('"},
     };
     host::Heap h;
-    for (const Case &c : cases) {
-        try {
-            h.parse_sum(c.text);
-            ADD_FAILURE() << "no error for \"" << c.text << "\"";
-        } catch (const host::ParseError &e) {
-            EXPECT_EQ(e.position(), c.pos) << c.text;
-            EXPECT_NE(e.reason().find(c.reason_part), std::string::npos) << c.text << ": " << e.reason();
-            EXPECT_EQ(std::string(e.what()), "position " + std::to_string(c.pos) + ": " + e.reason());
-        }
-    }
+    for (const ParseCase &c : cases) expect_parse_error([&] { h.parse_sum(c.text); }, c.pos, c.reason_part, c.text);
     struct PolyCase {
         const char *text;
         std::vector<std::string> vars;
@@ -295,15 +282,8 @@ TEST(HostParse, ErrorsGivePositionAndReason) {
                    "x58", "x59", "x60", "x61", "x62", "x63"},
          0, "total degree"},
     };
-    for (const PolyCase &c : pcases) {
-        try {
-            h.parse_poly(c.text, c.vars);
-            ADD_FAILURE() << "no error for \"" << c.text << "\"";
-        } catch (const host::ParseError &e) {
-            EXPECT_EQ(e.position(), c.pos) << c.text;
-            EXPECT_NE(e.reason().find(c.reason_part), std::string::npos) << c.text << ": " << e.reason();
-        }
-    }
+    for (const PolyCase &c : pcases)
+        expect_parse_error([&] { h.parse_poly(c.text, c.vars); }, c.pos, c.reason_part, c.text);
 }
 
 }  // namespace

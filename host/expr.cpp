@@ -1,0 +1,199 @@
+// The stand-in host's parser of nested expressions: sums, products, integer
+// powers and parenthesised subexpressions, into SUM, PROD, integer, NAME and
+// (for bracketed parts) POLY nodes.
+#include "lexer.h"
+
+namespace host {
+
+namespace {
+
+// What a primary or a whole expression denotes: an integer (kept as sign and
+// magnitude, so that integer factors fold into a term's coefficient), or the
+// word of a node.
+struct Value {
+    bool integer = false;
+    bool negative = false;
+    detail::Limbs mag;
+    Word word = Word(0);
+};
+
+struct Factor {
+    Word base;
+    long long exp;
+};
+
+struct ExprTerm {
+    bool negative = false;
+    detail::Limbs coeff{1};
+    std::vector<Factor> factors;  // in text order
+};
+
+class ExprParser : detail::Lexer {
+public:
+    ExprParser(Heap &h, const std::string &text) : Lexer(text), h_(h) {}
+
+    Word parse() {
+        Value v = expr();
+        skip();
+        if (i_ < s_.size()) {
+            if (s_[i_] == ')') fail("unexpected ')' without its '('");
+            fail(std::string("unexpected '") + s_[i_] + "', expected '+', '-', '*', '^' or the end of the text");
+        }
+        return word_of(v);
+    }
+
+private:
+
+    Word word_of(const Value &v) { return v.integer ? detail::integer_word(h_, v.negative, v.mag) : v.word; }
+
+    // The node of a term's factors: a lone base to the power 1 is the base
+    // itself, anything else a PROD of (base, exponent) pairs.
+    Word factors_word(const ExprTerm &t) {
+        if (t.factors.size() == 1 && t.factors[0].exp == 1) return t.factors[0].base;
+        std::vector<std::pair<Word, Word>> pairs;
+        for (const Factor &f : t.factors) pairs.emplace_back(f.base, Word(f.exp));
+        return Word(h_.prod(pairs));
+    }
+
+    // expr := [sign] term (('+' | '-') term)*
+    Value expr() {
+        std::vector<ExprTerm> terms;
+        signed_terms([&](bool negative) { terms.push_back(term(negative)); });
+        Value v;
+        if (terms.size() == 1) {
+            const ExprTerm &t = terms[0];
+            if (t.factors.empty()) {
+                v.integer = true;
+                v.negative = t.negative && !t.coeff.empty();
+                v.mag = t.coeff;
+            } else if (!t.negative && t.coeff == detail::Limbs{1}) {
+                v.word = factors_word(t);
+            } else {
+                v.word = Word(h_.sum({{factors_word(t), detail::integer_word(h_, t.negative, t.coeff)}}));
+            }
+            return v;
+        }
+        std::vector<std::pair<Word, Word>> pairs;
+        for (const ExprTerm &t : terms) {
+            const Word c = detail::integer_word(h_, t.negative, t.coeff);
+            if (t.factors.empty())
+                pairs.emplace_back(c, Word(1));
+            else
+                pairs.emplace_back(factors_word(t), c);
+        }
+        v.word = Word(h_.sum(pairs));
+        return v;
+    }
+
+    // term := factor ('*' factor)*; integer factors without an exponent are
+    // multiplied into the coefficient.
+    ExprTerm term(bool negative) {
+        ExprTerm t;
+        t.negative = negative;
+        star_separated([&] { factor(t); });
+        return t;
+    }
+
+    // factor := primary ['^' ['+' | '-'] digits]
+    void factor(ExprTerm &t) {
+        Value v = primary();
+        skip();
+        if (peek() != '^') {
+            if (v.integer) {
+                t.coeff = detail::multiply(t.coeff, v.mag);
+                if (v.negative) t.negative = !t.negative;
+            } else {
+                t.factors.push_back({v.word, 1});
+            }
+            return;
+        }
+        ++i_;
+        skip();
+        const std::size_t exp_pos = i_;
+        bool neg = false;
+        if (peek() == '-' || peek() == '+') {
+            neg = peek() == '-';
+            ++i_;
+        }
+        const long long k = exponent_digits(exp_pos);
+        t.factors.push_back({word_of(v), neg ? -k : k});
+        skip();
+        if (peek() == '^') fail("a power is raised again: put it in parentheses");
+    }
+
+    // primary := integer | name | '(' expr ')' | '[' polynomial ']'
+    Value primary() {
+        skip();
+        const char c = peek();
+        Value v;
+        if (std::isdigit((unsigned char)c)) {
+            v.integer = true;
+            v.mag = detail::from_decimal(digits());
+            return v;
+        }
+        if (name_start(c)) {
+            const std::size_t start = i_;
+            while (i_ < s_.size() && name_char(s_[i_])) ++i_;
+            v.word = Word(h_.var(s_.substr(start, i_ - start)));
+            return v;
+        }
+        if (c == '(') {
+            ++i_;
+            v = expr();
+            skip();
+            if (peek() != ')') {
+                if (i_ == s_.size()) fail("unexpected end of the text, expected ')'");
+                fail(std::string("unexpected '") + s_[i_] + "', expected ')'");
+            }
+            ++i_;
+            return v;
+        }
+        if (c == '[') return polynomial();
+        if (i_ == s_.size()) fail("unexpected end of the text, expected a name, an integer, '(' or '['");
+        fail(std::string("unexpected '") + c + "', expected a name, an integer, '(' or '['");
+    }
+
+    // '[' text ']': the text read as parse_poly reads it, over its names in
+    // order of first appearance; positions of its errors count from the
+    // start of the whole text.
+    Value polynomial() {
+        const std::size_t open = i_, start = i_ + 1;
+        const std::size_t close = s_.find(']', start);
+        if (close == std::string::npos) fail("'[' without its ']'");
+        const std::string inner = s_.substr(start, close - start);
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < inner.size();) {
+            if (name_start(inner[k]) && (k == 0 || !name_char(inner[k - 1]))) {
+                std::size_t e = k;
+                while (e < inner.size() && name_char(inner[e])) ++e;
+                const std::string name = inner.substr(k, e - k);
+                bool seen = false;
+                for (const std::string &n : names) seen = seen || n == name;
+                if (!seen) names.push_back(name);
+                k = e;
+            } else {
+                ++k;
+            }
+        }
+        if (names.size() > 63) {
+            i_ = open;
+            fail("a polynomial has at most 63 variables");
+        }
+        Value v;
+        try {
+            v.word = Word(h_.parse_poly(inner, names));
+        } catch (const ParseError &e) {
+            throw ParseError(start + e.position(), e.reason());
+        }
+        i_ = close + 1;
+        return v;
+    }
+
+    Heap &h_;
+};
+
+}  // namespace
+
+Word Heap::parse_expr(const std::string &text) { return ExprParser(*this, text).parse(); }
+
+}  // namespace host

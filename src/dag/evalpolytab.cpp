@@ -1,0 +1,252 @@
+// Packed polynomials (POLY nodes) with the recursive evaluator's power tables.
+#include <cstdio>
+
+#include "dag/monomial.h"
+#include "dag/tables.h"
+
+namespace sparsemod {
+
+namespace {
+
+// Exponents below 16 in up to 8 variables may use tables of the products of
+// two neighbouring fields' powers (16 x 16 words per pair, 8 KiB for 4 pairs
+// on the stack), when building them costs no more products than there are
+// terms. One product per pair of fields then replaces two.
+constexpr unsigned kDigit = 16;
+constexpr unsigned kPairVars = 8;
+
+// c a POLY coefficient word: reduced mod p into *v; false when c is no
+// integer (neither immediate nor a NEGINT/POSINT node).
+inline bool poly_coeff(UINT64 c, UINT64 p, const RECIP &P, UINT64 *v) {
+    if (is_immediate(c)) {
+        *v = reduce_immediate(c, p, P);
+        return true;
+    }
+    const int id = node_id(word_node(c));
+    if (id != NEGINT && id != POSINT) return false;
+    *v = reduce_bigint_word(c, p, P);
+    return true;
+}
+
+// Field i of a monomial word (i = 0 the lowest, the POLY's last variable):
+// the table of its variable, the last entry that may be read there, and the
+// variable's position in X (for powers beyond the table).
+struct Fields {
+    const UINT64 *tab[kMaxTableVars];
+    UINT64 last[kMaxTableVars];
+    int pos[kMaxTableVars];
+};
+
+// The terms one at a time: one product per non-zero exponent, the running
+// product started at the coefficient (kept shifted by P.shift). An exponent
+// beyond its table is powered by powmodP64s.
+long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const Fields &F,
+                    const PowerTables &W, UINT64 p, const RECIP &P) {
+    const UINT64 s = P.shift;
+    UINT64 acc = 0;
+    for (size_t t = 0; t < terms; ++t) {
+        UINT64 c;
+        if (!poly_coeff(term[2 * t + 1], p, P, &c)) return -8;
+        UINT64 h = c << s;
+        const UINT64 w = term[2 * t];
+        for (int i = 0; i < L.n; ++i) {
+            const UINT64 e = L.field(w, i);
+            if (e == 0) continue;
+            const UINT64 v = e <= F.last[i] ? F.tab[i][e] : W.power(F.pos[i], e, p, P);
+            h = mulrec_shifted(v, h, P);
+        }
+        acc = addmod(acc, h >> s, p);
+    }
+    return (long long)acc;
+}
+
+// A sum of products of two residues, each below p^2 < 2^126 (p < 2^63),
+// kept as carries 2^128 + sum in three words and reduced once at the end.
+// n products sum to below n 2^126, so the carries stay below n / 4: exact
+// for any n below 2^66.
+struct WideSum {
+    u128 sum = 0;
+    UINT64 carries = 0;
+    void add(u128 x) {
+        sum += x;
+        carries += sum < x;
+    }
+    UINT64 residue(UINT64 p, const RECIP &P) const {
+        const UINT64 limbs[3] = {lo64(sum), hi64(sum), carries};
+        return Zmodp(limbs, 3, p, P);
+    }
+};
+
+// One term of a POLY in NV variables from the pair tables (fields 2j and
+// 2j + 1 index pair table j, a last odd field odd_row), coefficient c < p:
+// the residue of the coefficient times all factors but the last (a chain of
+// record products, kept shifted by P.shift), times the last factor without
+// reduction: below p^2.
+template <int NV>
+inline u128 paired_term(UINT64 w, UINT64 c, const UINT64 (*pair)[kDigit * kDigit], const UINT64 *odd_row,
+                        const RECIP &P) {
+    constexpr int K = NV / 2 + (NV & 1);
+    UINT64 g[K];
+    for (int j = 0; j < NV / 2; ++j)
+        g[j] = pair[j][MonomialLayout::field_of<NV>(w, 2 * j) * kDigit + MonomialLayout::field_of<NV>(w, 2 * j + 1)];
+    if (NV & 1) g[K - 1] = odd_row[MonomialLayout::field_of<NV>(w, NV - 1)];
+    UINT64 h = c;
+    if (K > 1) {
+        h <<= P.shift;
+        for (int j = 0; j < K - 1; ++j) h = mulrec_shifted(g[j], h, P);
+        h >>= P.shift;
+    }
+    return (u128)h * g[K - 1];
+}
+
+// The terms of a POLY in NV variables four at a time (four independent
+// product chains) from the pair tables, summed without reduction (WideSum:
+// every product below p^2 < 2^126; a POLY has fewer than 2^31 terms, so the
+// whole sum is below 2^157 and its three words never wrap) and reduced once.
+// The residue is the same as the sum of the terms reduced one by one.
+template <int NV>
+long long sum_terms_paired(const UINT64 *term, size_t terms, const UINT64 (*pair)[kDigit * kDigit],
+                           const UINT64 *odd_row, UINT64 p, const RECIP &P) {
+    WideSum acc;
+    size_t t = 0;
+    for (; t + 4 <= terms; t += 4) {
+        const UINT64 *q = term + 2 * t;
+        UINT64 c0, c1, c2, c3;
+        if (!poly_coeff(q[1], p, P, &c0) || !poly_coeff(q[3], p, P, &c1) || !poly_coeff(q[5], p, P, &c2) ||
+            !poly_coeff(q[7], p, P, &c3))
+            return -8;
+        const u128 v0 = paired_term<NV>(q[0], c0, pair, odd_row, P);
+        const u128 v1 = paired_term<NV>(q[2], c1, pair, odd_row, P);
+        const u128 v2 = paired_term<NV>(q[4], c2, pair, odd_row, P);
+        const u128 v3 = paired_term<NV>(q[6], c3, pair, odd_row, P);
+        acc.add(v0);
+        acc.add(v1);
+        acc.add(v2);
+        acc.add(v3);
+    }
+    for (; t < terms; ++t) {
+        UINT64 c;
+        if (!poly_coeff(term[2 * t + 1], p, P, &c)) return -8;
+        acc.add(paired_term<NV>(term[2 * t], c, pair, odd_row, P));
+    }
+    return (long long)acc.residue(p, P);
+}
+
+// sum_terms_paired for nv = 2 .. 8 variables.
+long long sum_terms_paired_any(int nv, const UINT64 *term, size_t terms, const UINT64 (*pair)[kDigit * kDigit],
+                               const UINT64 *odd_row, UINT64 p, const RECIP &P) {
+    switch (nv) {
+        case 2: return sum_terms_paired<2>(term, terms, pair, odd_row, p, P);
+        case 3: return sum_terms_paired<3>(term, terms, pair, odd_row, p, P);
+        case 4: return sum_terms_paired<4>(term, terms, pair, odd_row, p, P);
+        case 5: return sum_terms_paired<5>(term, terms, pair, odd_row, p, P);
+        case 6: return sum_terms_paired<6>(term, terms, pair, odd_row, p, P);
+        case 7: return sum_terms_paired<7>(term, terms, pair, odd_row, p, P);
+        default: return sum_terms_paired<8>(term, terms, pair, odd_row, p, P);
+    }
+}
+
+}  // namespace
+
+// The variables' tables are found first (the last occurrence in X of each
+// POLY variable), then the terms are summed. Powers come from the tables or,
+// beyond a table, from powmodP64s; with few variables and small exponents
+// from tables of products of two tables' entries, two terms at a time. All
+// are exact residues, so the result is the term-by-term product of the
+// tables' entries in every case.
+long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const RECIP &P) {
+    const unsigned len = dag_length(f);
+    if (len < 2 || word_id(f[1]) != SEQ) return -7;
+    const DAG V = word_node(f[1]);
+    const unsigned m = node_length(V);
+    // LENGTH 0 is no SEQ; more than 63 variables leave no bit per field.
+    if (m == 0 || m - 1 > (unsigned)kMaxTableVars) return -7;
+    const int nv = (int)m - 1;
+
+    Fields F;
+    const long long xn = dag_length(X);
+    for (int k = 1; k <= nv; ++k) {
+        int j = 0;
+        for (long long i = xn - 1; i >= 1 && j == 0; --i)
+            if (X[i] == V[k]) j = (int)i;
+        if (j == 0 || W.T[j] == nullptr) {
+            puts("poly is not fully evaluated");
+            return -7;
+        }
+        F.tab[nv - k] = W.T[j];
+        F.last[nv - k] = W.last(j);
+        F.pos[nv - k] = j;
+    }
+    if (len <= 2) return 0;
+    // A trailing monomial word without its coefficient: that coefficient is
+    // no integer, and nothing else of the sum can be observed.
+    if ((len - 2) & 1) return -8;
+    const size_t terms = (len - 2) / 2;
+    const UINT64 *term = f + 2;
+    const MonomialLayout L(nv);
+
+    // The OR of the monomial words bounds every exponent field from above.
+    // When every field is below 16 (the only case that uses the result),
+    // adding 15 - min(last_i, 15) to field i carries into its bit 4 exactly
+    // when its exponent exceeds min(last_i, 15), without reaching the next
+    // field (fields are at least 7 bits wide for up to 8 variables); so the
+    // OR of the sums tells whether the bound of the table holds for all
+    // terms, and the pair tables need rows only up to it.
+    const bool few = nv >= 2 && nv <= (int)kPairVars;
+    UINT64 lift = 0;
+    if (few)
+        for (int i = 0; i < nv; ++i)
+            lift |= (kDigit - 1 - (F.last[i] < kDigit - 1 ? F.last[i] : kDigit - 1)) << (i * L.b);
+    UINT64 any = 0, over = 0;
+    for (size_t t = 0; t < terms; ++t) {
+        any |= term[2 * t];
+        over |= term[2 * t] + lift;
+    }
+    UINT64 top[kMaxTableVars];
+    bool small = few;
+    UINT64 pair_cost = 0;
+    for (int i = 0; i < nv; ++i) {
+        top[i] = L.field(any, i);
+        if (top[i] >= kDigit) small = false;
+        if (few && !((L.field(over, i) >> 4) & 1) && top[i] > F.last[i]) top[i] = F.last[i];
+    }
+    if (small)
+        for (int j = 0; j < nv / 2; ++j) pair_cost += top[2 * j] * top[2 * j + 1];
+    if (!small || pair_cost > terms) return sum_terms(term, terms, L, F, W, p, P);
+
+    // Rows of powers 0 .. top of every field, from the tables (products by
+    // the value beyond a table), then the pair tables.
+    UINT64 row[kPairVars][kDigit];
+    for (int i = 0; i < nv; ++i) {
+        row[i][0] = 1;
+        for (UINT64 e = 1; e <= top[i]; ++e)
+            row[i][e] = e <= F.last[i] ? F.tab[i][e] : mulrec(row[i][e - 1], W.alpha[F.pos[i]], P);
+    }
+    UINT64 pair[kPairVars / 2][kDigit * kDigit];
+    for (int j = 0; j < nv / 2; ++j) {
+        const UINT64 *ta = row[2 * j], *tb = row[2 * j + 1];
+        const UINT64 ha = top[2 * j], hb = top[2 * j + 1];
+        for (UINT64 eb = 0; eb <= hb; ++eb) pair[j][eb] = tb[eb];
+        for (UINT64 ea = 1; ea <= ha; ++ea) {
+            // Row ea: ta[ea] times row tb, ta[ea] shifted once for the row.
+            UINT64 *out = pair[j] + ea * kDigit;
+            const UINT64 as = ta[ea] << P.shift;
+            out[0] = ta[ea];
+            for (UINT64 eb = 1; eb <= hb; ++eb) out[eb] = mulrec_shifted(tb[eb], as, P) >> P.shift;
+        }
+    }
+    return sum_terms_paired_any(nv, term, terms, pair, row[nv - 1], p, P);
+}
+
+}  // namespace sparsemod
+
+using namespace sparsemod;
+
+extern "C" {
+
+long long evalpoly64s(DAG f, DAG X, const UINT64 *alpha, const UINT64 *const *T, UINT64 p) {
+    const PowerTables W{T, alpha, nullptr};
+    return eval_poly_tables(f, X, W, p, recip1(p));
+}
+
+}  // extern "C"
