@@ -83,6 +83,50 @@ TEST(PolPowModFast, PowerThatVanishes) {
     }
 }
 
+// The splitting as the root finder defines it (shift draws, powers, gcds,
+// H's roots before G's), with every power by classical_power.
+void classical_split(UINT64 *F, int d, UINT64 *roots, UINT64 p) {
+    if (d == 1) {
+        roots[0] = F[0] == 0 ? 0 : p - F[0];
+        return;
+    }
+    Poly P, G(d + 1);
+    int g = 0;
+    for (;;) {
+        const Poly L = {rand64s((long long)p), 1};
+        const Poly Fv(F, F + d + 1);
+        const int e = classical_power(L, 1, (p - 1) / 2, Fv, d, P, p);
+        if (e <= 0) continue;
+        P[0] = add64s(P[0], 1, p);
+        polcopy64s(F, d, G.data());
+        g = polgcd64s(P.data(), G.data(), e, d, p);
+        if (g > 0) break;
+    }
+    poldiv64s(F, P.data(), d, g, p);
+    polcopy64s(P.data(), g - 1, F);
+    classical_split(F + g, d - g, roots, p);
+    F[g] = 1;
+    classical_split(F, g, roots + (d - g), p);
+}
+
+TEST(PolRootsFast, SameOrderAsTheClassicalPowers) {
+    // t = 700: the first powers reduce by the inverse, the later ones (below
+    // degree 512) classically; the roots come out in the same order.
+    const UINT64 p = P63;
+    const int t = 700;
+    const Poly f = polyref::from_roots(polyref::distinct_nonzero(t, p), p);
+    Poly F = f, roots(t), W(3 * t - 1);
+    ASSERT_EQ(polroots64s(F.data(), t, roots.data(), W.data(), p), t);
+    Poly x;
+    ASSERT_EQ(classical_power(Poly{0, 1}, 1, p - 1, f, t, x, p), 0);  // f splits
+    ASSERT_EQ(x[0], 1u);
+    Poly F2 = f, want(t);
+    seed = 1;
+    mult = 0x5851f42d4c957f2bULL;
+    classical_split(F2.data(), t, want.data(), p);
+    ASSERT_EQ(roots, want);
+}
+
 TEST(PolRootsFast, EveryRootOnceAboveTheThreshold) {
     for (UINT64 p : {P63, (1ULL << 59) - 55}) {
         const int t = 600;
