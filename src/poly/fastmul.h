@@ -5,7 +5,7 @@
 // Memory: the Karatsuba paths work in the output array and one stack array
 // of kScratchWords words; nothing is allocated. The scratch of a Karatsuba
 // product of length n is about 2n words (the middle product and its own
-// scratch), so equal lengths up to about 3000 run as one Karatsuba; longer
+// scratch), so equal lengths up to about 2600 run as one Karatsuba; longer
 // ones split in halves whose middle product is subtracted block by block.
 // An output that is also an input is first copied into the stack array;
 // when that copy and the scratch do not fit, the product stays classical.
@@ -16,8 +16,10 @@
 
 namespace sparsemod {
 
-// The stack scratch of one product or square: 6144 words, 48 KiB.
-constexpr int kScratchWords = 6144;
+// The stack scratch of one product, square or powering: 5120 words, 40 KiB
+// (with the classical kernels' sums and the frames a call stays below 50 KiB
+// of stack, measured; see the header preamble).
+constexpr int kScratchWords = 5120;
 
 // Karatsuba from this many coefficients of the shorter factor on (products)
 // and of the base (squares); below, the classical kernels. Tuned on the

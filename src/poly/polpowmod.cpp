@@ -60,7 +60,7 @@ int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, 
 // inverse of the reversed modulus (two products per reduction instead of a
 // classical division of about dF^2 products); tuned on the benchmark
 // machine, see docs/performance.md. Up to the degree at which its arrays
-// fit the stack scratch (newton_fits), 1245.
+// fit the stack scratch (newton_fits), 1037.
 constexpr int kNewtonMin = 512;
 
 // The stack words of the route below for modulus degree d: the inverse

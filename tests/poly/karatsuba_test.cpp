@@ -19,9 +19,9 @@ const UINT64 kTestPrimes[] = {P63, kSmallPrime};
 
 // Lengths (degree + 1) on both sides of each threshold.
 // (64 and 100 are the Karatsuba thresholds of products and squares; one
-// Karatsuba fits the scratch up to 3120 and 3168; an aliased output can be
-// copied beside it up to 2070 and 2092.)
-const int kLengths[] = {63, 64, 65, 99, 100, 101, 128, 129, 255, 1024, 2070, 2071, 2092, 2093, 3120, 3121, 3168, 3169, 4097};
+// Karatsuba fits the scratch up to 2600 and 2642; an aliased output can be
+// copied beside it up to 1744.)
+const int kLengths[] = {63, 64, 65, 99, 100, 101, 128, 129, 255, 1024, 1744, 1745, 2048, 2600, 2601, 2642, 2643, 4097};
 
 // polmul64s on A, B into a fresh array with guard words, and with the output
 // as A and as B, against the reference product.

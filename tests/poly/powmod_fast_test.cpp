@@ -53,10 +53,10 @@ void check_power(Poly A, UINT64 n, const Poly &F, UINT64 p) {
 }
 
 TEST(PolPowModFast, AgainstClassicalAcrossThresholds) {
-    // 512: the first degree reduced by the inverse; 1245: the last
+    // 512: the first degree reduced by the inverse; 1037: the last
     // whose arrays fit the stack scratch.
     for (UINT64 p : {P63, (UINT64)101})
-        for (int dF : {511, 512, 513, 700, 1245, 1246}) {
+        for (int dF : {511, 512, 513, 700, 1037, 1038}) {
             Poly F = polyref::random_poly(dF, p);  // leading word not 1 in general
             check_power(polyref::random_poly(dF + 3, p), 1 + testkit::random_below(1ULL << 12), F, p);
             check_power(polyref::random_poly(dF / 3, p), 1 + testkit::random_below(1ULL << 12), F, p);
