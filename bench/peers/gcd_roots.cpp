@@ -54,10 +54,15 @@ bool same_ntl(const NTL::zz_pX &f, const UINT64 *v, int d) {
 void mismatch(const char *who, const std::string &row) { printf("MISMATCH %s %s\n", who, row.c_str()); }
 
 double target_for(int n) { return n <= 256 ? 0.8 : n <= 512 ? 1.2 : -1; }
-// The targets of the sub-quadratic paths: polgcd64s 0.7 and polgcdext64s 0.8
-// at degree 2048, Berlekamp-Massey 0.6 at t = 1024.
-double gcd_target(int n, bool ext) { return n == 2048 ? (ext ? 0.8 : 0.7) : target_for(n); }
+// The targets of the fast paths at large sizes (reported otherwise).
+double gcd_target(int n, bool ext) {
+    if (n == 32 && !ext) return 0.8;
+    if (n == 2048) return ext ? 0.8 : 0.7;
+    return target_for(n);
+}
 double bm_target(int t) { return t == 1024 ? 0.6 : target_for(t); }
+double roots_target(int t) { return t == 1024 ? 0.7 : target_for(t); }
+double lambda_target(int t) { return t == 4096 ? 0.8 : target_for(t); }
 
 // gcd (or extended gcd) of two random polynomials of degree n, coprime with
 // overwhelming probability: the full remainder sequence. Our functions work
@@ -182,7 +187,7 @@ void roots_row(int t, UINT64 p) {
         NTL::FindRoots(nr, nf);
         sink = nr.length();
     };
-    table.record(name, target_for(t), ours, flint, &ntl);
+    table.record(name, roots_target(t), ours, flint, &ntl);
     Vec got(roots.begin(), roots.begin() + k), want = r;
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
@@ -215,7 +220,7 @@ void lambda_row(int t, UINT64 p) {
         NTL::BuildFromRoots(nf, nr);
         sink = deg(nf);
     };
-    table.record(name, target_for(t), ours, flint, &ntl);
+    table.record(name, lambda_target(t), ours, flint, &ntl);
     if (!same_flint(ff, L.data(), t)) mismatch("flint", name);
     if (!same_ntl(nf, L.data(), t)) mismatch("ntl", name);
     nmod_poly_clear(ff);
@@ -244,10 +249,10 @@ int main(int argc, char **argv) {
     }
     for (int t : {16, 64, 256, 1024, 4096})
         if ((t <= 256 || big) && want("bm")) bm_row(t, p);
-    for (int t : {16, 64, 256})
-        if (want("roots")) roots_row(t, p);
-    for (int t : {16, 256})
-        if (want("lambda")) lambda_row(t, p);
+    for (int t : {16, 64, 256, 1024, 4096})
+        if ((t <= 256 || big) && want("roots")) roots_row(t, p);
+    for (int t : {16, 64, 256, 1024, 4096})
+        if ((t <= 256 || big) && want("lambda")) lambda_row(t, p);
 
     printf("p = %llu (the largest prime below 2^%d, NTL's single-precision bound) in every row.\n",
            (unsigned long long)p, NTL_SP_NBITS);

@@ -266,9 +266,8 @@ inline int sub_linear_times(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int 
 // every shifted factor at most d - 2^s < d, every other factor at most p - 1):
 //   - p <= 2^62 (!Big): the whole sum is below 3*d*(p-1) < d*2^64, so its high
 //     word is below d and one 2-by-1 step gives the residue;
-//   - p > 2^62 (Big): the first two products are below 2*d*(p-1) < d*2^64,
-//     reduced by one step to r < d; r plus the third product is below
-//     d + d*(p-1) = d*p < d*2^64, reduced by a second step.
+//   - p > 2^62 (Big): the sum may pass d*2^64 (and 2^128); sum3_mod keeps
+//     its carry and takes d off the high word once, then one 2-by-1 step.
 // The residues are those of the three-products-then-subtract form.
 // The inversion-free end of the remainder sequence in polgcd64s starts at
 // this degree of the dividend: 128 for p <= 2^62, 48 above, where each
@@ -279,6 +278,23 @@ inline int sub_linear_times(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int 
 constexpr int kScaledMax = 128;
 constexpr int kScaledMaxBig = 48;
 constexpr int kScaledTailStackWords = 2 * (kScaledMax + 1);
+
+// (x0*y0 + x1*y1 + x2*y2) mod p for residues y and shifted residues xs = x << s,
+// R = recip1(p), d = p << s < 2^64: no hardware division. Each product is
+// below p*d, so the 128-bit-plus-carry value V = x0s*y0 + x1s*y1 + x2s*y2 is
+// below 3pd < 2d*2^64 (3p < 2^65); the first two are summed in 128 bits
+// (below 2pd < 2^128) and the third added with its carry kept. V >= d*2^64
+// exactly when that carry is set or the high word is >= d; then V - d*2^64 <
+// d*2^64, and one subtraction of d from the high word (modulo 2^64, which
+// absorbs the carry) leaves a valid input of the 2-by-1 step.
+inline UINT64 sum3_mod(UINT64 x0s, UINT64 y0, UINT64 x1s, UINT64 y1, UINT64 x2s, UINT64 y2, const RECIP &R) {
+    u128 t = (u128)x0s * y0 + (u128)x1s * y1;
+    const u128 z = (u128)x2s * y2;
+    t += z;
+    UINT64 h = hi64(t);
+    h = (t < z || h >= R.dlo) ? h - R.dlo : h;
+    return rem_2by1(h, lo64(t), R.dlo, R.inv) >> R.shift;
+}
 
 struct ScaledStep {
     UINT64 cs, nas, nbs;
@@ -291,9 +307,8 @@ struct ScaledStep {
     // c*x - a*u - b*v mod p, u = V[i-1], v = V[i].
     template <bool Big>
     inline UINT64 coef(UINT64 x, UINT64 u, UINT64 v) const {
-        u128 w = (u128)cs * x + (u128)nas * u;
-        if (Big) w = (u128)rem_2by1(hi64(w), lo64(w), R.dlo, R.inv);
-        w += (u128)nbs * v;
+        if (Big) return sum3_mod(cs, x, nas, u, nbs, v, R);
+        const u128 w = (u128)cs * x + (u128)nas * u + (u128)nbs * v;
         return rem_2by1(hi64(w), lo64(w), R.dlo, R.inv) >> R.shift;
     }
 };
