@@ -25,7 +25,10 @@
  * products and reductions share that one array); with the classical
  * kernels' 6 KiB of sums and the frames, no call of these functions, the
  * root finder included, needs more than 50 KiB of stack below the caller's
- * frame, so threads with a 64 KiB stack can call them.
+ * frame, so threads with a 64 KiB stack can call them. polgcd64s adds a copy
+ * of at most 258 words (2064 bytes) of its two polynomials for the last
+ * steps of its remainder sequence; polgcdext64s and BerlekampMassey64s use
+ * no stack arrays of their own beyond those of the products they call.
  *
  * ABI notes (x86-64 System V):
  *   - RECIP is a 32-byte record of four words passed and returned by value;

@@ -78,10 +78,13 @@ struct SteppedInverse {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // Whether this processor has the AVX-512 foundation and doubleword/quadword
-// instructions the eight-lane step below uses (read once per step).
+// instructions the eight-lane step below uses (read once per process).
 inline bool have_avx512dq() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    }();
+    return yes;
 }
 
 // The high word of x*y in every lane, short by 0, 1 or 2: with x = x1*2^32 +

@@ -201,7 +201,8 @@ std::vector<UINT64> test_sequence(int kind, int t, int N, UINT64 p) {
 // Lengths on both sides of the point (64 terms) where the shift-register
 // form is tried first, against the Euclidean reference.
 TEST(BerlekampMassey, ShiftRegisterFormAgreesWithEuclid) {
-    for (UINT64 p : {testkit::P63, P62, (UINT64)101}) {
+    // Below 2^61 on AVX-512 the remainder sequence runs (eight lanes) instead.
+    for (UINT64 p : {testkit::P63, P62, (UINT64)1152921504606846883ULL, (UINT64)101}) {
         for (int iter = 0; iter < 60; ++iter) {
             const int kind = iter % 6;
             const int t = 1 + (int)testkit::random_below(p == 101 ? 45 : 60);
