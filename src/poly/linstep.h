@@ -23,10 +23,7 @@
 #define SPARSEMOD_POLY_LINSTEP_H
 
 #include "arith/modmul.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "arith/modmul_x8.h"
 
 namespace sparsemod {
 
@@ -72,20 +69,11 @@ struct SteppedInverse {
     }
 };
 
-#if defined(__x86_64__)
+#ifdef SPARSEMOD_HAVE_X8
 // (GCC 12 reports its own intrinsics' undefined start values as possibly
 // uninitialised; they are overwritten by every lane.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// Whether this processor has the AVX-512 foundation and doubleword/quadword
-// instructions the eight-lane step below uses (read once per process).
-inline bool have_avx512dq() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    }();
-    return yes;
-}
 
 // The high word of x*y in every lane, short by 0, 1 or 2: with x = x1*2^32 +
 // x0 and y likewise, x1*y1 + (x1*y0 >> 32) + (x0*y1 >> 32), which leaves out
@@ -131,10 +119,12 @@ __attribute__((target("avx512f,avx512dq"))) inline void linear_step_avx512(UINT6
 #pragma GCC diagnostic pop
 #endif
 
-// Whether the steps modulo p run eight coefficients at a time.
+// Whether the steps modulo p run eight coefficients at a time (the
+// processor checked once per process).
 inline bool linear_step_vectorised(UINT64 p) {
-#if defined(__x86_64__)
-    return p < (1ULL << 61) && have_avx512dq();
+#ifdef SPARSEMOD_HAVE_X8
+    static const bool x8 = has_x8();
+    return p < (1ULL << 61) && x8;
 #else
     (void)p;
     return false;
@@ -204,7 +194,7 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
         }
         inv->x = x, inv->c = c, inv->f = f, inv->e = e, inv->done = done;
     }
-#if defined(__x86_64__)
+#ifdef SPARSEMOD_HAVE_X8
     if (Shoup && L.vector && hi - i >= 15) {
         linear_step_avx512(A, B, i, hi, L.a, L.b, L.aq, L.bq, L.p);
         return;

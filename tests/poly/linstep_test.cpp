@@ -59,9 +59,9 @@ TEST(LinearStep, MaximalOperandsBelow2To61) {
     }
 }
 
-#if defined(__x86_64__)
+#ifdef SPARSEMOD_HAVE_X8
 TEST(LinearStep, EightLaneFormMatchesScalarForm) {
-    if (!sparsemod::have_avx512dq()) GTEST_SKIP() << "no AVX-512 here";
+    if (!sparsemod::has_x8()) GTEST_SKIP() << "no AVX-512 here";
     const UINT64 p = kP61;
     const RECIP R = recip1(p);
     for (int iter = 0; iter < 200; ++iter) {
