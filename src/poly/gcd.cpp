@@ -9,8 +9,6 @@ using namespace sparsemod;
 
 namespace {
 
-inline int scaled_max(UINT64 p) { return p > (1ULL << 62) ? kScaledMaxBig : kScaledMax; }
-
 // The end of the remainder sequence from (U, V), du >= dv >= 0, du <= kScaledMax,
 // without inverting leading words: every remainder is the exact one times a
 // unit (scaled_remainder; an occasional drop of two or more degrees goes
@@ -77,7 +75,7 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
     bool tail_tried = dA < 0 || A[dA] == 0 || B[dB] == 0;
     for (;;) {
         int g;
-        if (!general_only && !tail_tried && du <= scaled_max(p)) {
+        if (!general_only && !tail_tried && du <= kScaledMax) {
             tail_tried = true;
             if (scaled_tail(U, V, du, dv, p, P, &w_next)) {
                 have_w = true;

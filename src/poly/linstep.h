@@ -263,13 +263,11 @@ inline int sub_linear_times(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int 
 //     its carry and takes d off the high word once, then one 2-by-1 step.
 // The residues are those of the three-products-then-subtract form.
 // The inversion-free end of the remainder sequence in polgcd64s starts at
-// this degree of the dividend: 128 for p <= 2^62, 48 above, where each
-// coefficient of the scaled step takes a second reduction. Tuned on the
-// benchmark machine (AMD EPYC, Zen 3): see docs/performance.md. The stack
-// copy of the pair it keeps (to start again with inversions when the modulus
-// turns out not to be prime) takes kScaledTailStackWords words, 2064 bytes.
+// this degree of the dividend, for every p. Tuned on the benchmark machine
+// (AMD EPYC, Zen 3): see docs/performance.md. The stack copy of the pair it
+// keeps (to start again with inversions when the modulus turns out not to be
+// prime) takes kScaledTailStackWords words, 2064 bytes.
 constexpr int kScaledMax = 128;
-constexpr int kScaledMaxBig = 48;
 constexpr int kScaledTailStackWords = 2 * (kScaledMax + 1);
 
 // (x0*y0 + x1*y1 + x2*y2) mod p for residues y and shifted residues xs = x << s,

@@ -67,9 +67,8 @@ void check_same(const Poly &a, const Poly &b, UINT64 p) {
 Poly random_words(int d, UINT64 p) { return polyref::random_poly(d, p); }
 
 TEST(PolGcdScaled, SameAsPlainStepsForPrimes) {
-    // Degrees on both sides of the scaled ranges (dividends up to 48 above
-    // 2^62, up to 128 below), coprime pairs and pairs with a common factor,
-    // both orders.
+    // Degrees on both sides of the scaled range (dividends up to 128),
+    // coprime pairs and pairs with a common factor, both orders.
     for (UINT64 p : {testkit::P63, (UINT64)1152921504606846883ULL, (UINT64)101}) {
         for (int d : {1, 2, 7, 8, 9, 30, 47, 48, 49, 60, 100, 127, 128, 129, 160}) {
             check_same(random_words(d, p), random_words(d - 1, p), p);

@@ -101,8 +101,8 @@ TEST(PolGcd, RandomAgainstReference) {
 }
 
 // Degrees on both sides of the point where the sequence stops inverting
-// leading words (48 above 2^62, 128 below), with common factors of every
-// size; modulo 101 random inputs also share factors by chance.
+// leading words (dividend degree 128), with common factors of every size;
+// modulo 101 random inputs also share factors by chance.
 TEST(PolGcd, AcrossTheInversionFreeEnd) {
     for (UINT64 p : {testkit::P63, P62, (UINT64)101}) {
         for (int iter = 0; iter < 60; ++iter) {
