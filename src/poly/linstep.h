@@ -85,20 +85,39 @@ __attribute__((target("avx512f,avx512dq"))) inline __m512i mulhi_short(__m512i x
     return _mm512_add_epi64(hh, _mm512_add_epi64(_mm512_srli_epi64(hl, 32), _mm512_srli_epi64(lh, 32)));
 }
 
-// The quotient form of the step, eight coefficients at a time, for p < 2^61:
-// A[i] = A[i] - a*B[i-1] - b*B[i] for i in [lo, hi], 1 <= lo, aq and bq the
-// quotients floor(a*2^64/p) and floor(b*2^64/p). With the high words short
-// by at most 2, each of a*u - hi(aq*u)*p and b*v - hi(bq*v)*p lies in
-// [0, 4p) instead of [0, 2p), so t = a*u + b*v - (hi(aq*u) + hi(bq*v))*p
-// modulo 2^64 is exact in [0, 8p), 8p < 2^64; three subtractions of 4p, 2p
-// and p where they do not wrap (an unsigned minimum) give the residue, and
-// A[i] - t is taken the same way. The same words as the scalar forms.
-__attribute__((target("avx512f,avx512dq"))) inline void linear_step_avx512(UINT64 *A, const UINT64 *B, int lo, int hi,
-                                                                          UINT64 a, UINT64 b, UINT64 aq, UINT64 bq,
-                                                                          UINT64 p) {
+// The high word of x*y in every lane, exact (mul_full_x8; the low word it
+// also forms is not used and not kept).
+__attribute__((target("avx512f,avx512dq"))) inline __m512i mulhi_exact(__m512i x, __m512i y) {
+    __m512i h, l;
+    mul_full_x8(x, y, &h, &l);
+    return h;
+}
+
+// t - c where that does not wrap, else t (an unsigned minimum).
+__attribute__((target("avx512f,avx512dq"))) inline __m512i drop(__m512i t, __m512i c) {
+    return _mm512_min_epu64(t, _mm512_sub_epi64(t, c));
+}
+
+// The quotient form of the step, eight coefficients at a time: A[i] = A[i] -
+// a*B[i-1] - b*B[i] for i in [lo, hi], 1 <= lo, aq and bq the quotients
+// floor(a*2^64/p) and floor(b*2^64/p), every word a residue.
+//   - Short (p < 2^61): with the high words short by at most 2, each of
+//     a*u - hi(aq*u)*p and b*v - hi(bq*v)*p lies in [0, 4p) instead of
+//     [0, 2p), so t = a*u + b*v - (hi(aq*u) + hi(bq*v))*p modulo 2^64 is
+//     exact in [0, 8p), 8p < 2^64; dropping 4p, 2p and p gives the residue;
+//   - otherwise (p < 2^63): with the exact high words each of the two lies
+//     in [0, 2p), 2p < 2^64, and is brought below p on its own; their sum
+//     is below 2p and brought below p once more.
+// Then A[i] - t, plus p where it wraps (as the minimum of r and r + p).
+// The same words as the scalar forms.
+template <bool Short>
+__attribute__((target("avx512f,avx512dq"))) inline void linear_step_x8(UINT64 *A, const UINT64 *B, int lo, int hi,
+                                                                      UINT64 a, UINT64 b, UINT64 aq, UINT64 bq,
+                                                                      UINT64 p) {
     const __m512i va = _mm512_set1_epi64((long long)a), vb = _mm512_set1_epi64((long long)b);
     const __m512i aq1 = _mm512_set1_epi64((long long)(aq >> 32)), aq0 = _mm512_set1_epi64((long long)(aq & 0xffffffffu));
     const __m512i bq1 = _mm512_set1_epi64((long long)(bq >> 32)), bq0 = _mm512_set1_epi64((long long)(bq & 0xffffffffu));
+    const __m512i vaq = _mm512_set1_epi64((long long)aq), vbq = _mm512_set1_epi64((long long)bq);
     const __m512i vp = _mm512_set1_epi64((long long)p), vp2 = _mm512_set1_epi64((long long)(2 * p)),
                   vp4 = _mm512_set1_epi64((long long)(4 * p));
     for (int i = lo; i <= hi; i += 8) {
@@ -106,12 +125,17 @@ __attribute__((target("avx512f,avx512dq"))) inline void linear_step_avx512(UINT6
         const __mmask8 m = n >= 8 ? (__mmask8)0xff : (__mmask8)((1u << n) - 1);
         const __m512i u = _mm512_maskz_loadu_epi64(m, B + i - 1), v = _mm512_maskz_loadu_epi64(m, B + i);
         const __m512i x = _mm512_maskz_loadu_epi64(m, A + i);
-        const __m512i q = _mm512_add_epi64(mulhi_short(u, aq1, aq0), mulhi_short(v, bq1, bq0));
-        __m512i t = _mm512_add_epi64(_mm512_mullo_epi64(va, u), _mm512_mullo_epi64(vb, v));
-        t = _mm512_sub_epi64(t, _mm512_mullo_epi64(q, vp));
-        t = _mm512_min_epu64(t, _mm512_sub_epi64(t, vp4));
-        t = _mm512_min_epu64(t, _mm512_sub_epi64(t, vp2));
-        t = _mm512_min_epu64(t, _mm512_sub_epi64(t, vp));
+        __m512i t;
+        if (Short) {
+            const __m512i q = _mm512_add_epi64(mulhi_short(u, aq1, aq0), mulhi_short(v, bq1, bq0));
+            t = _mm512_add_epi64(_mm512_mullo_epi64(va, u), _mm512_mullo_epi64(vb, v));
+            t = _mm512_sub_epi64(t, _mm512_mullo_epi64(q, vp));
+            t = drop(drop(drop(t, vp4), vp2), vp);
+        } else {
+            const __m512i ta = _mm512_sub_epi64(_mm512_mullo_epi64(va, u), _mm512_mullo_epi64(mulhi_exact(u, vaq), vp));
+            const __m512i tb = _mm512_sub_epi64(_mm512_mullo_epi64(vb, v), _mm512_mullo_epi64(mulhi_exact(v, vbq), vp));
+            t = drop(_mm512_add_epi64(drop(ta, vp), drop(tb, vp)), vp);
+        }
         const __m512i r = _mm512_sub_epi64(x, t);
         _mm512_mask_storeu_epi64(A + i, m, _mm512_min_epu64(r, _mm512_add_epi64(r, vp)));
     }
@@ -123,8 +147,9 @@ __attribute__((target("avx512f,avx512dq"))) inline void linear_step_avx512(UINT6
 // processor checked once per process).
 inline bool linear_step_vectorised(UINT64 p) {
 #ifdef SPARSEMOD_HAVE_X8
+    (void)p;
     static const bool x8 = has_x8();
-    return p < (1ULL << 61) && x8;
+    return x8;
 #else
     (void)p;
     return false;
@@ -143,7 +168,7 @@ struct LinearStep {
         p2 = 2 * p;
         nas = negmod(a, p) << R.shift;
         nbs = negmod(b, p) << R.shift;
-        if (shoup) {
+        if (shoup || vector) {
             aq = shoup_quotient(a, R);
             bq = shoup_quotient(b, R);
         }
@@ -195,8 +220,11 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
         inv->x = x, inv->c = c, inv->f = f, inv->e = e, inv->done = done;
     }
 #ifdef SPARSEMOD_HAVE_X8
-    if (Shoup && L.vector && hi - i >= 15) {
-        linear_step_avx512(A, B, i, hi, L.a, L.b, L.aq, L.bq, L.p);
+    if (L.vector && hi - i >= 15) {
+        if (L.p < (1ULL << 61))
+            linear_step_x8<true>(A, B, i, hi, L.a, L.b, L.aq, L.bq, L.p);
+        else
+            linear_step_x8<false>(A, B, i, hi, L.a, L.b, L.aq, L.bq, L.p);
         return;
     }
 #endif
