@@ -12,7 +12,9 @@
 //     ((p-b) << s)*B[i] is below d*(2p+1) <= d*2^64 (d = p << s): it does
 //     not wrap, its high word is below d, and one 2-by-1 reduction by the
 //     RECIP record gives the residue shifted by s.
-// Neither uses a hardware division.
+// Neither uses a hardware division. On processors with AVX-512 the long
+// loops run eight coefficients at a time instead (linear_step_x8), with the
+// same words.
 //
 // The remainder sequences that call this invert the leading word of every
 // new remainder next. That inverse is computed here, one Euclidean step per

@@ -1,10 +1,12 @@
 // BerlekampMassey64s: the fixed cases, the -1 result, work-array and output
-// bounds, and sums of random geometric terms modulo a prime near 2^62.
+// bounds, sums of random geometric terms modulo a prime near 2^62, and its
+// shift-register form against the Euclidean one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "../poly/reference.h"
+#include "interp/massey.h"
 
 using namespace polyref;
 using testkit::P62;
@@ -198,14 +200,42 @@ std::vector<UINT64> test_sequence(int kind, int t, int N, UINT64 p) {
 
 }  // namespace
 
+namespace {
+
+// The shift-register form on its own (on AVX-512 the function takes the
+// remainder sequence instead, so this is where it runs there): wherever it
+// gives an order it is the Euclidean one with the same feedback polynomial,
+// and it gives one for a sum of at most n/2 geometric terms (kind 0); it
+// writes no word of L past the order and none of W past its 2(m+1) words.
+void check_shift_register_form(const std::vector<UINT64> &a, int kind, int t, const std::pair<int, Poly> &want,
+                               UINT64 p) {
+    int N = (int)a.size();
+    while (N > 0 && a[N - 1] == 0) --N;
+    const int m = N / 2, n = 2 * m;
+    if (n == 0) return;
+    Guarded L((size_t)m + 1), W((size_t)(2 * m + 2));
+    const int d = sparsemod::massey(a.data(), n, m, L.data(), W.data(), p, recip1(p));
+    EXPECT_TRUE(L.guards_intact());
+    EXPECT_TRUE(W.guards_intact());
+    if (kind == 0 && N >= 2 * t) ASSERT_GE(d, 0) << p << " t " << t << " N " << N;
+    if (d < 0) return;
+    ASSERT_EQ(d, want.first) << p << " kind " << kind << " t " << t << " N " << N;
+    ASSERT_EQ(Poly(L.w.begin(), L.w.begin() + d + 1), want.second) << p << " kind " << kind << " t " << t;
+    for (int i = d + 1; i <= m; ++i) ASSERT_EQ(L.w[i], kGuard);
+}
+
+}  // namespace
+
 // Lengths on both sides of the point (64 terms) where the shift-register
-// form is tried first, against the Euclidean reference.
+// form is tried first, against the Euclidean reference: the function, and
+// the shift-register form by itself.
 TEST(BerlekampMassey, ShiftRegisterFormAgreesWithEuclid) {
-    // Below 2^61 on AVX-512 the remainder sequence runs (eight lanes) instead.
+    // (On AVX-512 the function runs the remainder sequence, eight lanes, for
+    // every p.)
     for (UINT64 p : {testkit::P63, P62, (UINT64)1152921504606846883ULL, (UINT64)101}) {
         for (int iter = 0; iter < 60; ++iter) {
             const int kind = iter % 6;
-            const int t = 1 + (int)testkit::random_below(p == 101 ? 45 : 60);
+            const int t = 1 + (int)testkit::random_below(p == 101 ? 45 : 70);
             const int N = 2 * t + (int)testkit::random_below(8) - 2;
             if (N < 0) continue;
             const std::vector<UINT64> a = test_sequence(kind, t, N, p);
@@ -213,6 +243,8 @@ TEST(BerlekampMassey, ShiftRegisterFormAgreesWithEuclid) {
             BMResult got = bm(a, p);
             ASSERT_EQ(got.d, want.first) << p << " kind " << kind << " t " << t << " N " << N;
             if (want.first >= 0) ASSERT_EQ(got.lambda, want.second) << p << " kind " << kind << " t " << t;
+            check_shift_register_form(a, kind, t, want, p);
+            if (HasFatalFailure()) return;
         }
     }
 }

@@ -1,7 +1,7 @@
 // polgcd64s, polgcdext64s and BerlekampMassey64s at degree 2048 (t = 1024)
 // on a thread whose whole stack is 64 KiB, with no heap allocation inside
 // the calls, and the same words as the same calls on the main thread; one
-// prime below 2^61 (eight-lane steps on AVX-512) and one near 2^63.
+// prime below 2^61 and one near 2^63 (both in eight lanes on AVX-512).
 #include <gtest/gtest.h>
 
 #include "malloc_counter.h"
