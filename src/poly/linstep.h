@@ -73,9 +73,12 @@ struct SteppedInverse {
 
 #ifdef SPARSEMOD_HAVE_X8
 // (GCC 12 reports its own intrinsics' undefined start values as possibly
-// uninitialised; they are overwritten by every lane.)
+// uninitialised; they are overwritten by every lane. Clang has no such
+// warning.)
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The high word of x*y in every lane, short by 0, 1 or 2: with x = x1*2^32 +
 // x0 and y likewise, x1*y1 + (x1*y0 >> 32) + (x0*y1 >> 32), which leaves out
@@ -142,7 +145,9 @@ __attribute__((target("avx512f,avx512dq"))) inline void linear_step_x8(UINT64 *A
         _mm512_mask_storeu_epi64(A + i, m, _mm512_min_epu64(r, _mm512_add_epi64(r, vp)));
     }
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 // Whether the steps modulo p run eight coefficients at a time (the
