@@ -54,6 +54,15 @@ bool same_ntl(const NTL::zz_pX &f, const UINT64 *v, int d) {
 void mismatch(const char *who, const std::string &row) { printf("MISMATCH %s %s\n", who, row.c_str()); }
 
 double target_for(int n) { return n <= 256 ? 0.8 : n <= 512 ? 1.2 : -1; }
+// The targets of the fast paths at large sizes (reported otherwise).
+double gcd_target(int n, bool ext) {
+    if (n == 32 && !ext) return 0.8;
+    if (n == 2048) return ext ? 0.8 : 0.7;
+    return target_for(n);
+}
+double bm_target(int t) { return t == 1024 ? 0.6 : target_for(t); }
+double roots_target(int t) { return t == 1024 ? 0.7 : target_for(t); }
+double lambda_target(int t) { return t == 4096 ? 0.8 : target_for(t); }
 
 // gcd (or extended gcd) of two random polynomials of degree n, coprime with
 // overwhelming probability: the full remainder sequence. Our functions work
@@ -98,7 +107,7 @@ void gcd_row(int n, UINT64 p, bool ext) {
             NTL::GCD(ng, na, nb);
         sink = deg(ng);
     };
-    table.record(name, target_for(n), ours, flint, &ntl);
+    table.record(name, gcd_target(n, ext), ours, flint, &ntl);
     const UINT64 *g = ext ? G.data() : U.data();
     if (!same_flint(fg, g, dG)) mismatch("flint", name);
     if (ext && (!same_flint(fs, S.data(), dS) || !same_flint(ft, T.data(), dT))) mismatch("flint cofactors", name);
@@ -143,7 +152,7 @@ void bm_row(int t, UINT64 p) {
         NTL::MinPolySeq(nh, na, t);
         sink = deg(nh);
     };
-    table.record(name, target_for(t), ours, flint, &ntl);
+    table.record(name, bm_target(t), ours, flint, &ntl);
     if (d != t) mismatch("ours (degree)", name);
     // FLINT's V is the reversal of our monic Lambda up to a unit.
     if (nmod_poly_degree(nmod_berlekamp_massey_V_poly(B)) != t) mismatch("flint (degree)", name);
@@ -178,7 +187,7 @@ void roots_row(int t, UINT64 p) {
         NTL::FindRoots(nr, nf);
         sink = nr.length();
     };
-    table.record(name, target_for(t), ours, flint, &ntl);
+    table.record(name, roots_target(t), ours, flint, &ntl);
     Vec got(roots.begin(), roots.begin() + k), want = r;
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
@@ -211,7 +220,7 @@ void lambda_row(int t, UINT64 p) {
         NTL::BuildFromRoots(nf, nr);
         sink = deg(nf);
     };
-    table.record(name, target_for(t), ours, flint, &ntl);
+    table.record(name, lambda_target(t), ours, flint, &ntl);
     if (!same_flint(ff, L.data(), t)) mismatch("flint", name);
     if (!same_ntl(nf, L.data(), t)) mismatch("ntl", name);
     nmod_poly_clear(ff);
@@ -224,16 +233,26 @@ int main(int argc, char **argv) {
     while (!NTL::ProbPrime(q)) q--;
     const UINT64 p = (UINT64)q;
     NTL::zz_p::init(q);
-    const bool big = !(argc > 1 && std::strcmp(argv[1], "--quick") == 0);
+    // --quick: sizes up to 512 only; --only=gcd|bm|roots|lambda: one family.
+    bool big = true;
+    const char *only = "";
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--quick") == 0) big = false;
+        if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+    }
+    auto want = [&](const char *family) { return !*only || std::strcmp(only, family) == 0; };
 
-    for (int n : {32, 128, 512, 1024, 2048}) {
-        if (n > 512 && !big) continue;
+    for (int n : {32, 128, 512, 1024, 2048, 4096, 8192}) {
+        if ((n > 512 && !big) || !want("gcd")) continue;
         gcd_row(n, p, false);
         gcd_row(n, p, true);
     }
-    for (int t : {16, 64, 256}) bm_row(t, p);
-    for (int t : {16, 64, 256}) roots_row(t, p);
-    for (int t : {16, 256}) lambda_row(t, p);
+    for (int t : {16, 64, 256, 1024, 4096})
+        if ((t <= 256 || big) && want("bm")) bm_row(t, p);
+    for (int t : {16, 64, 256, 1024, 4096})
+        if ((t <= 256 || big) && want("roots")) roots_row(t, p);
+    for (int t : {16, 64, 256, 1024, 4096})
+        if ((t <= 256 || big) && want("lambda")) lambda_row(t, p);
 
     printf("p = %llu (the largest prime below 2^%d, NTL's single-precision bound) in every row.\n",
            (unsigned long long)p, NTL_SP_NBITS);

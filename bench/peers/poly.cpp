@@ -135,15 +135,18 @@ int main() {
     const UINT64 p63 = 9223372036854775783ULL;  // 2^63 - 25
     NTL::zz_p::init(q);
 
-    for (int n : {8, 32, 128, 512}) {
-        const double t = n <= 32 ? 0.6 : n == 128 ? 0.9 : -1;
-        product_row("polmul64s", n, pn, true, false, t);
-        product_row("polmul64s", n, p63, false, false, t);
+    // Targets: 0.6 up to degree 32, 0.9 at 128, 0.8 at 512 and 0.9 at 2048
+    // (the Karatsuba range); the other sizes are reported.
+    auto product_target = [](int n) {
+        return n <= 32 ? 0.6 : n == 128 ? 0.9 : n == 512 ? 0.8 : n == 2048 ? 0.9 : -1;
+    };
+    for (int n : {8, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192}) {
+        product_row("polmul64s", n, pn, true, false, product_target(n));
+        product_row("polmul64s", n, p63, false, false, product_target(n));
     }
-    for (int n : {8, 32, 128, 512}) {
-        const double t = n <= 32 ? 0.6 : n == 128 ? 0.9 : -1;
-        product_row("polsqr64s", n, pn, true, true, t);
-        product_row("polsqr64s", n, p63, false, true, t);
+    for (int n : {8, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192}) {
+        product_row("polsqr64s", n, pn, true, true, product_target(n));
+        product_row("polsqr64s", n, p63, false, true, product_target(n));
     }
     for (int n : {32, 128}) {
         division_row(n, pn, true, 0.8);

@@ -1,9 +1,34 @@
 // The feedback polynomial of a sequence modulo a prime, by the Euclidean form
 // of Berlekamp-Massey: the half extended Euclidean algorithm on x^n and the
 // reversed sequence, stopped once the remainder drops below degree n/2.
+//
+// From kMasseyMin terms on, the shortest recurrence is first sought by
+// Massey's shift-register form, which takes about a third of the products
+// (a discrepancy dot product and one scaled row per term, against the two
+// three-word passes per step of the remainder sequence). When the terms
+// used have a recurrence of order L <= m = n/2, the shortest one is unique
+// and both forms give it: Massey's connection polynomial C (C[0] = 1) is
+// the reversal of the monic feedback polynomial, Lambda_i = C[L - i]. Massey
+// stops as soon as the order would pass m; the remainder sequence then gives
+// what its own steps produce. The shift-register form needs a field, so it
+// is taken for prime moduli only (a deterministic Miller-Rabin test), and
+// only where the steps of the remainder sequence are not vectorised
+// (linstep.h: AVX-512, every p): eight coefficients at a time, the sequence
+// is the faster (at t = 1024 near 2^63, 1.2 ms against 1.9 ms).
+#include "arith/primality.h"
+#include "interp/massey.h"
+#include "poly/accum.h"
 #include "poly/linstep.h"
 
 using namespace sparsemod;
+
+namespace {
+
+// Terms n from which Massey's form is tried first. Tuned on the benchmark
+// machine (AMD EPYC, Zen 3): see docs/performance.md.
+constexpr int kMasseyMin = 64;
+
+}  // namespace
 
 extern "C" {
 
@@ -33,6 +58,12 @@ int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
         return 0;
     }
     const RECIP P = recip1(p);
+    if (n >= kMasseyMin && !linear_step_vectorised(p) && is_prime_word(p, P)) {
+        // In the cofactor slots, whose start is set again when Massey stops.
+        const int d = massey(a, n, m, L, V0, p, P);
+        if (d >= 0) return d;
+        V1[0] = 1;
+    }
     UINT64 u_next = 0;  // the inverse of B[dB] when have_u
     bool have_u = false;
     for (;;) {

@@ -1,10 +1,53 @@
 // Monic GCD of two dense polynomials modulo a prime, by the Euclidean
 // remainder sequence run in place in the two input arrays.
 #include <cstdio>
+#include <cstring>
 
 #include "poly/linstep.h"
 
 using namespace sparsemod;
+
+namespace {
+
+// The end of the remainder sequence from (U, V), du >= dv >= 0, du <= kScaledMax,
+// without inverting leading words: every remainder is the exact one times a
+// unit (scaled_remainder; an occasional drop of two or more degrees goes
+// through poldiv64s, whose remainder is exact). The units are invertible and
+// the monic gcd is unchanged exactly when every leading word used as a
+// divisor is invertible, that is when their product pi is, which one
+// inversion at the end checks (with p prime it always is). Then V (degree dv)
+// is the gcd times a unit, *winv the inverse of V[dv], and the result true.
+// Otherwise (p not prime) U, V, du and dv are put back as they were, from a
+// copy on the stack, and the result is false: the caller goes on with the
+// inverting steps, which then report what they find.
+bool scaled_tail(UINT64 *&U, UINT64 *&V, int &du, int &dv, UINT64 p, const RECIP &P, UINT64 *winv) {
+    UINT64 saved[kScaledTailStackWords];
+    UINT64 *const U0 = U, *const V0 = V;
+    const int du0 = du, dv0 = dv;
+    std::memcpy(saved, U, (size_t)(du + 1) * sizeof(UINT64));
+    std::memcpy(saved + du + 1, V, (size_t)(dv + 1) * sizeof(UINT64));
+    UINT64 pi = 1;
+    while (dv > 0) {
+        pi = mulrec(pi, V[dv], P);
+        const int r = du - dv <= 1 ? scaled_remainder(U, V, du, dv, p, P) : poldiv64s(U, V, du, dv, p);
+        if (r < 0) break;
+        UINT64 *t = U;
+        U = V, du = dv;
+        V = t, dv = r;
+    }
+    const UINT64 lead = V[dv];
+    const UINT64 t = modinv64s((long long)mulrec(pi, lead, P), (long long)p);
+    if (t == 0) {
+        U = U0, V = V0, du = du0, dv = dv0;
+        std::memcpy(U, saved, (size_t)(du + 1) * sizeof(UINT64));
+        std::memcpy(V, saved + du + 1, (size_t)(dv + 1) * sizeof(UINT64));
+        return false;
+    }
+    *winv = mulrec(t, pi, P);
+    return true;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -27,8 +70,20 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
     // The inverse of V[dv] when a degree-one step computed it.
     UINT64 w_next = 0;
     bool have_w = false;
+    // Whether the inversion-free end of the sequence has been tried.
+    // (Not for a zero A, which the general step reports as a division by zero.)
+    bool tail_tried = dA < 0 || A[dA] == 0 || B[dB] == 0;
     for (;;) {
         int g;
+        if (!general_only && !tail_tried && du <= kScaledMax) {
+            tail_tried = true;
+            if (scaled_tail(U, V, du, dv, p, P, &w_next)) {
+                have_w = true;
+                break;
+            }
+            have_w = false;
+            continue;
+        }
         if (!general_only && dv > 0 && du - dv == 1) {
             // Degree-one step: the quotient a*x + b from the top two words.
             UINT64 w = have_w ? w_next : modinv64s((long long)V[dv], (long long)p);

@@ -12,7 +12,9 @@
 //     ((p-b) << s)*B[i] is below d*(2p+1) <= d*2^64 (d = p << s): it does
 //     not wrap, its high word is below d, and one 2-by-1 reduction by the
 //     RECIP record gives the residue shifted by s.
-// Neither uses a hardware division.
+// Neither uses a hardware division. On processors with AVX-512 the long
+// loops run eight coefficients at a time instead (linear_step_x8), with the
+// same words.
 //
 // The remainder sequences that call this invert the leading word of every
 // new remainder next. That inverse is computed here, one Euclidean step per
@@ -23,6 +25,7 @@
 #define SPARSEMOD_POLY_LINSTEP_H
 
 #include "arith/modmul.h"
+#include "arith/modmul_x8.h"
 
 namespace sparsemod {
 
@@ -68,18 +71,111 @@ struct SteppedInverse {
     }
 };
 
+#ifdef SPARSEMOD_HAVE_X8
+// (GCC 12 reports its own intrinsics' undefined start values as possibly
+// uninitialised; they are overwritten by every lane. Clang has no such
+// warning.)
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The high word of x*y in every lane, short by 0, 1 or 2: with x = x1*2^32 +
+// x0 and y likewise, x1*y1 + (x1*y0 >> 32) + (x0*y1 >> 32), which leaves out
+// only the carry into bit 64 of the three low halves and x0*y0 >> 32 (below
+// 3*2^32 together, so at most 2 once shifted down by 32).
+__attribute__((target("avx512f,avx512dq"))) inline __m512i mulhi_short(__m512i x, __m512i y1, __m512i y0) {
+    const __m512i x1 = _mm512_srli_epi64(x, 32);
+    const __m512i hh = _mm512_mul_epu32(x1, y1), hl = _mm512_mul_epu32(x1, y0), lh = _mm512_mul_epu32(x, y1);
+    return _mm512_add_epi64(hh, _mm512_add_epi64(_mm512_srli_epi64(hl, 32), _mm512_srli_epi64(lh, 32)));
+}
+
+// The high word of x*y in every lane, exact (mul_full_x8; the low word it
+// also forms is not used and not kept).
+__attribute__((target("avx512f,avx512dq"))) inline __m512i mulhi_exact(__m512i x, __m512i y) {
+    __m512i h, l;
+    mul_full_x8(x, y, &h, &l);
+    return h;
+}
+
+// t - c where that does not wrap, else t (an unsigned minimum).
+__attribute__((target("avx512f,avx512dq"))) inline __m512i drop(__m512i t, __m512i c) {
+    return _mm512_min_epu64(t, _mm512_sub_epi64(t, c));
+}
+
+// The quotient form of the step, eight coefficients at a time: A[i] = A[i] -
+// a*B[i-1] - b*B[i] for i in [lo, hi], 1 <= lo, aq and bq the quotients
+// floor(a*2^64/p) and floor(b*2^64/p), every word a residue.
+//   - Short (p < 2^61): with the high words short by at most 2, each of
+//     a*u - hi(aq*u)*p and b*v - hi(bq*v)*p lies in [0, 4p) instead of
+//     [0, 2p), so t = a*u + b*v - (hi(aq*u) + hi(bq*v))*p modulo 2^64 is
+//     exact in [0, 8p), 8p < 2^64; dropping 4p, 2p and p gives the residue;
+//   - otherwise (p < 2^63): with the exact high words each of the two lies
+//     in [0, 2p), 2p < 2^64, and is brought below p on its own; their sum
+//     is below 2p and brought below p once more.
+// Then A[i] - t, plus p where it wraps (as the minimum of r and r + p).
+// The same words as the scalar forms.
+template <bool Short>
+__attribute__((target("avx512f,avx512dq"))) inline void linear_step_x8(UINT64 *A, const UINT64 *B, int lo, int hi,
+                                                                      UINT64 a, UINT64 b, UINT64 aq, UINT64 bq,
+                                                                      UINT64 p) {
+    const __m512i va = _mm512_set1_epi64((long long)a), vb = _mm512_set1_epi64((long long)b);
+    const __m512i aq1 = _mm512_set1_epi64((long long)(aq >> 32)), aq0 = _mm512_set1_epi64((long long)(aq & 0xffffffffu));
+    const __m512i bq1 = _mm512_set1_epi64((long long)(bq >> 32)), bq0 = _mm512_set1_epi64((long long)(bq & 0xffffffffu));
+    const __m512i vaq = _mm512_set1_epi64((long long)aq), vbq = _mm512_set1_epi64((long long)bq);
+    const __m512i vp = _mm512_set1_epi64((long long)p), vp2 = _mm512_set1_epi64((long long)(2 * p)),
+                  vp4 = _mm512_set1_epi64((long long)(4 * p));
+    for (int i = lo; i <= hi; i += 8) {
+        const int n = hi - i + 1;
+        const __mmask8 m = n >= 8 ? (__mmask8)0xff : (__mmask8)((1u << n) - 1);
+        const __m512i u = _mm512_maskz_loadu_epi64(m, B + i - 1), v = _mm512_maskz_loadu_epi64(m, B + i);
+        const __m512i x = _mm512_maskz_loadu_epi64(m, A + i);
+        __m512i t;
+        if (Short) {
+            const __m512i q = _mm512_add_epi64(mulhi_short(u, aq1, aq0), mulhi_short(v, bq1, bq0));
+            t = _mm512_add_epi64(_mm512_mullo_epi64(va, u), _mm512_mullo_epi64(vb, v));
+            t = _mm512_sub_epi64(t, _mm512_mullo_epi64(q, vp));
+            t = drop(drop(drop(t, vp4), vp2), vp);
+        } else {
+            const __m512i ta = _mm512_sub_epi64(_mm512_mullo_epi64(va, u), _mm512_mullo_epi64(mulhi_exact(u, vaq), vp));
+            const __m512i tb = _mm512_sub_epi64(_mm512_mullo_epi64(vb, v), _mm512_mullo_epi64(mulhi_exact(v, vbq), vp));
+            t = drop(_mm512_add_epi64(drop(ta, vp), drop(tb, vp)), vp);
+        }
+        const __m512i r = _mm512_sub_epi64(x, t);
+        _mm512_mask_storeu_epi64(A + i, m, _mm512_min_epu64(r, _mm512_add_epi64(r, vp)));
+    }
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+// Whether the steps modulo p run eight coefficients at a time (the
+// processor checked once per process).
+inline bool linear_step_vectorised(UINT64 p) {
+#ifdef SPARSEMOD_HAVE_X8
+    (void)p;
+    static const bool x8 = has_x8();
+    return x8;
+#else
+    (void)p;
+    return false;
+#endif
+}
+
 // One coefficient of A - (a*x + b)*B, for the two forms above (at the two
 // ends the caller passes 0 for the missing B[-1] or B[dB+1]).
 struct LinearStep {
     UINT64 a, b, aq, bq, p, p2, nas, nbs;
     RECIP R;
-    bool shoup;
+    bool shoup, vector = false;
     LinearStep(UINT64 a_, UINT64 b_, UINT64 p_, const RECIP &R_) : a(a_), b(b_), p(p_), R(R_) {
         shoup = p < (1ULL << 62);
+        vector = linear_step_vectorised(p);
         p2 = 2 * p;
         nas = negmod(a, p) << R.shift;
         nbs = negmod(b, p) << R.shift;
-        if (shoup) {
+        if (shoup || vector) {
             aq = shoup_quotient(a, R);
             bq = shoup_quotient(b, R);
         }
@@ -130,6 +226,15 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
         }
         inv->x = x, inv->c = c, inv->f = f, inv->e = e, inv->done = done;
     }
+#ifdef SPARSEMOD_HAVE_X8
+    if (L.vector && hi - i >= 15) {
+        if (L.p < (1ULL << 61))
+            linear_step_x8<true>(A, B, i, hi, L.a, L.b, L.aq, L.bq, L.p);
+        else
+            linear_step_x8<false>(A, B, i, hi, L.a, L.b, L.aq, L.bq, L.p);
+        return;
+    }
+#endif
     for (; i <= hi; ++i) A[i] = Shoup ? L.shoup_coef(A[i], B[i - 1], B[i]) : L.record_coef(A[i], B[i - 1], B[i]);
 }
 
@@ -175,6 +280,90 @@ inline int sub_linear_times(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int 
     A[dB + 1] = L.coef(A[dB + 1], B[dB], 0);
     if (winv && dB >= 1) *winv = A[dB - 1] == 0 ? 0 : inv.finish();
     return strip_degree(A, dA > dB + 1 ? dA : dB + 1);
+}
+
+// The remainder step without an inversion, for the short ends of remainder
+// sequences, where inverting each new leading word (a chain of about 35
+// dependent divisions) costs more than the step itself: with u = lc(U) and
+// v = lc(V), the remainder of U by V times the unit v^2 (degrees differing by
+// one) or v (equal degrees) is c*U - (a*x + b)*V for the residues
+//     c = v^2, a = v*u, b = v*U[du-1] - u*V[dv-1]   (du = dv + 1),
+//     c = v,   a = 0,   b = u                       (du = dv).
+// Each coefficient is the 128-bit sum (c << s)*U[i] + ((p-a) << s)*V[i-1] +
+// ((p-b) << s)*V[i], a multiple of 2^s reduced by the RECIP record (d = p << s,
+// every shifted factor at most d - 2^s < d, every other factor at most p - 1):
+//   - p <= 2^62 (!Big): the whole sum is below 3*d*(p-1) < d*2^64, so its high
+//     word is below d and one 2-by-1 step gives the residue;
+//   - p > 2^62 (Big): the sum may pass d*2^64 (and 2^128); sum3_mod keeps
+//     its carry and takes d off the high word once, then one 2-by-1 step.
+// The residues are those of the three-products-then-subtract form.
+// The inversion-free end of the remainder sequence in polgcd64s starts at
+// this degree of the dividend, for every p. Tuned on the benchmark machine
+// (AMD EPYC, Zen 3): see docs/performance.md. The stack copy of the pair it
+// keeps (to start again with inversions when the modulus turns out not to be
+// prime) takes kScaledTailStackWords words, 2064 bytes.
+constexpr int kScaledMax = 128;
+constexpr int kScaledTailStackWords = 2 * (kScaledMax + 1);
+
+// (x0*y0 + x1*y1 + x2*y2) mod p for residues y and shifted residues xs = x << s,
+// R = recip1(p), d = p << s < 2^64: no hardware division. Each product is
+// below p*d, so the 128-bit-plus-carry value V = x0s*y0 + x1s*y1 + x2s*y2 is
+// below 3pd < 2d*2^64 (3p < 2^65); the first two are summed in 128 bits
+// (below 2pd < 2^128) and the third added with its carry kept. V >= d*2^64
+// exactly when that carry is set or the high word is >= d; then V - d*2^64 <
+// d*2^64, and one subtraction of d from the high word (modulo 2^64, which
+// absorbs the carry) leaves a valid input of the 2-by-1 step.
+inline UINT64 sum3_mod(UINT64 x0s, UINT64 y0, UINT64 x1s, UINT64 y1, UINT64 x2s, UINT64 y2, const RECIP &R) {
+    u128 t = (u128)x0s * y0 + (u128)x1s * y1;
+    const u128 z = (u128)x2s * y2;
+    t += z;
+    UINT64 h = hi64(t);
+    h = (t < z || h >= R.dlo) ? h - R.dlo : h;
+    return rem_2by1(h, lo64(t), R.dlo, R.inv) >> R.shift;
+}
+
+struct ScaledStep {
+    UINT64 cs, nas, nbs;
+    RECIP R;
+    ScaledStep(UINT64 c, UINT64 a, UINT64 b, UINT64 p, const RECIP &R_) : R(R_) {
+        cs = c << R.shift;
+        nas = negmod(a, p) << R.shift;
+        nbs = negmod(b, p) << R.shift;
+    }
+    // c*x - a*u - b*v mod p, u = V[i-1], v = V[i].
+    template <bool Big>
+    inline UINT64 coef(UINT64 x, UINT64 u, UINT64 v) const {
+        if (Big) return sum3_mod(cs, x, nas, u, nbs, v, R);
+        const u128 w = (u128)cs * x + (u128)nas * u + (u128)nbs * v;
+        return rem_2by1(hi64(w), lo64(w), R.dlo, R.inv) >> R.shift;
+    }
+};
+
+// U[i] = c*U[i] - a*V[i-1] - b*V[i] for i = 0..k (V[-1] read as 0), k >= 0.
+template <bool Big>
+inline void scaled_step_range(UINT64 *U, const UINT64 *V, int k, const ScaledStep &S) {
+    U[0] = S.coef<Big>(U[0], 0, V[0]);
+    for (int i = 1; i <= k; ++i) U[i] = S.coef<Big>(U[i], V[i - 1], V[i]);
+}
+
+// du = dv + 1 or du = dv, dv >= 1, V[dv] != 0, U != V: U <- the remainder of U
+// by V times v^2 (or v), in U[0..dv-1]; returns its degree. No inversion.
+inline int scaled_remainder(UINT64 *U, const UINT64 *V, int du, int dv, UINT64 p, const RECIP &R) {
+    const UINT64 u = U[du], v = V[dv];
+    UINT64 c, a, b;
+    if (du == dv) {
+        c = v, a = 0, b = u;
+    } else {
+        c = mulrec(v, v, R);
+        a = mulrec(v, u, R);
+        b = submod(mulrec(v, U[du - 1], R), mulrec(u, V[dv - 1], R), p);
+    }
+    const ScaledStep S(c, a, b, p, R);
+    if (p > (1ULL << 62))
+        scaled_step_range<true>(U, V, dv - 1, S);
+    else
+        scaled_step_range<false>(U, V, dv - 1, S);
+    return strip_degree(U, dv - 1);
 }
 
 // c a residue, R = recip1(p): A[i] = c*A[i] mod p for i = 0..d; nothing for c = 1.

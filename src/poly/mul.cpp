@@ -1,5 +1,9 @@
 // The product of two dense polynomials by delayed reduction.
+#include <utility>
+
 #include "poly/accum.h"
+#include "poly/fastmul.h"
+#include "poly/linstep.h"
 
 using namespace sparsemod;
 
@@ -160,23 +164,14 @@ void product_rows(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, c
 
 }  // namespace
 
-extern "C" {
+namespace sparsemod {
 
-// C[0..dA+dB] = A*B; C may be A or B (C[k] depends only on A[0..k] and
-// B[0..k], and the coefficients are written from the top down). Either
-// degree -1: C untouched, -1. Inputs need not be normalised; every word of C
-// is written. Each C[k] is its sum of products reduced once (accum.h).
-int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p) {
-    if (dA < 0 || dB < 0) return -1;
-    const RECIP R = recip1(p);
+// The classical product (every word of C[0..dA+dB] written, C may be A or B).
+void mul_classical(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p, const RECIP &R) {
     const int K = block_limit(p);
     if (dA > dB) {  // rows from the shorter factor; the product is the same
-        const UINT64 *X = A;
-        A = B;
-        B = X;
-        const int e = dA;
-        dA = dB;
-        dB = e;
+        std::swap(A, B);
+        std::swap(dA, dB);
     }
     const int dC = dA + dB;
     if (dA == dB && dA >= 1 && dA <= kFixedMax) {
@@ -203,9 +198,22 @@ int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT6
     } else {
         product_rows<4, true>(A, B, C, dA, dB, R);
     }
-    int e = dC;
-    while (e >= 0 && C[e] == 0) e--;
-    return e;
+}
+
+}  // namespace sparsemod
+
+extern "C" {
+
+// C[0..dA+dB] = A*B; C may be A or B (C[k] depends only on A[0..k] and
+// B[0..k], and the coefficients are written from the top down). Either
+// degree -1: C untouched, -1. Inputs need not be normalised; every word of C
+// is written. Each C[k] is its sum of products reduced once (accum.h); from
+// the Karatsuba threshold on (fastmul.h) the same words by Karatsuba.
+int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p) {
+    if (dA < 0 || dB < 0) return -1;
+    const RECIP R = recip1(p);
+    if (!mul_fast(A, B, C, dA, dB, p, R)) mul_classical(A, B, C, dA, dB, p, R);
+    return strip_degree(C, dA + dB);
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // Powers of a dense polynomial modulo another, by left-to-right binary
 // powering with every square and product reduced at once.
+#include "poly/fastmul.h"
 #include "poly/linstep.h"
 
 using namespace sparsemod;
@@ -55,6 +56,90 @@ int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, 
     return strip_degree(W, dF - 1);
 }
 
+// From this modulus degree on the powering reduces by the precomputed
+// inverse of the reversed modulus (two products per reduction instead of a
+// classical division of about dF^2 products); tuned on the benchmark
+// machine, see docs/performance.md. Up to the degree at which its arrays
+// fit the stack scratch (newton_fits), 1037.
+constexpr int kNewtonMin = 512;
+
+// The stack words of the route below for modulus degree d: the inverse
+// (d - 1 words), one product of two factors of length d and its scratch.
+inline bool newton_fits(int d) {
+    return d >= kNewtonMin && (d - 1) + (2 * d - 1) + product_scratch_words(d) <= kScratchWords;
+}
+
+// The remainder of W (degree dW <= 2dF - 2) by F into R[0..dF-1], returns
+// its degree; g[0..dF-2] = rev(F)^-1 mod x^(dF-1); t: avail words. The
+// remainder is unique, so these are the words a classical division leaves
+// below dF; W is clobbered. With k = dW - dF + 1 quotient words: rev(q) =
+// rev(W) * g mod x^k, rev(W) mod x^k being W[dF..dW] read downwards, and r =
+// W - q*F, of which only the low dF words are formed (q*F[0..dF-1]).
+int reduce_by_inverse(UINT64 *W, int dW, const UINT64 *F, int dF, const UINT64 *g, UINT64 *R, UINT64 *t,
+                      int avail, UINT64 p, const RECIP &P) {
+    if (dW < dF) {
+        polcopy64s(W, dW, R);
+        return dW;
+    }
+    const int k = dW - dF + 1;
+    if (2 * k < dF) {  // a short quotient: the classical division is cheaper
+        const int dr = poldiv64s(W, F, dW, dF, p);
+        polcopy64s(W, dr, R);
+        return dr;
+    }
+    UINT64 *top = W + dF;
+    for (int i = 0, j = k - 1; i < j; ++i, --j) {
+        const UINT64 x = top[i];
+        top[i] = top[j];
+        top[j] = x;
+    }
+    product_into(top, k, g, k, t, t + (2 * k - 1), avail - (2 * k - 1), p, P);
+    for (int i = 0; i < k; ++i) R[i] = t[k - 1 - i];  // q
+    for (int i = k; i < dF; ++i) R[i] = 0;
+    product_into(F, dF, R, dF, t, t + (2 * dF - 1), avail - (2 * dF - 1), p, P);
+    for (int i = 0; i < dF; ++i) R[i] = submod(W[i], t[i], p);
+    return strip_degree(R, dF - 1);
+}
+
+// The powering loop of polpowmod64s with every reduction by the inverse of
+// the reversed F, its squares and products in the same stack scratch (one
+// array for the whole call). R holds A mod F (degree dR) on entry; W is the
+// caller's 2dF - 1 words. The same R at every step as the classical loop.
+__attribute__((noinline)) int power_by_inverse(const UINT64 *A, int dA, UINT64 e, const UINT64 *F, int dF,
+                                               UINT64 *R, int dR, UINT64 *W, UINT64 p, const RECIP &P,
+                                               bool linear, UINT64 u) {
+    UINT64 scratch[kScratchWords];
+    UINT64 *g = scratch, *t = scratch + (dF - 1);
+    const int avail = kScratchWords - (dF - 1);
+    // rev(F)^-1 mod x^(dF-1) is the quotient of x^(2dF-2) by F, reversed.
+    vecfill64s(0, W, 2 * dF - 2);
+    W[2 * dF - 2] = 1;
+    poldiv64s(W, F, 2 * dF - 2, dF, p);
+    for (int i = 0; i < dF - 1; ++i) g[i] = W[2 * dF - 2 - i];
+    for (int j = 62 - __builtin_clzll(e); j >= 0; --j) {
+        int dW = -1;
+        if (dR >= 0) {
+            square_into(R, dR + 1, W, t, avail, p, P);
+            dW = strip_degree(W, 2 * dR);
+        }
+        dR = reduce_by_inverse(W, dW, F, dF, g, R, t, avail, p, P);
+        if ((e >> j) & 1) {
+            if (linear && dR >= 0) {
+                dR = times_linear_mod(A, R, dR, F, dF, u, W, p, P);
+                polcopy64s(W, dR, R);
+            } else {
+                dW = -1;
+                if (dR >= 0) {
+                    product_into(A, dA + 1, R, dR + 1, W, t, avail, p, P);
+                    dW = strip_degree(W, dA + dR);
+                }
+                dR = reduce_by_inverse(W, dW, F, dF, g, R, t, avail, p, P);
+            }
+        }
+    }
+    return dR;
+}
+
 }  // namespace
 
 extern "C" {
@@ -78,6 +163,7 @@ int polpowmod64s(UINT64 *A, long long n, const UINT64 *F, int dA, int dF, UINT64
     const bool linear = dA == 1 && dF >= 1;
     const RECIP P = recip1(p);
     const UINT64 u = linear ? modinv64s((long long)F[dF], (long long)p) : 0;
+    if (newton_fits(dF) && e > 1) return power_by_inverse(A, dA, e, F, dF, R, dR, W, p, P, linear, u);
     for (int j = 62 - __builtin_clzll(e); j >= 0; --j) {
         int dW = polsqr64s(R, W, dR, p);
         dR = poldiv64s(W, F, dW, dF, p);

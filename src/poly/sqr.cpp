@@ -1,5 +1,7 @@
 // The square of a dense polynomial: each off-diagonal product formed once.
 #include "poly/accum.h"
+#include "poly/fastmul.h"
+#include "poly/linstep.h"
 
 using namespace sparsemod;
 
@@ -148,15 +150,11 @@ void square_rows(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
 
 }  // namespace
 
-extern "C" {
+namespace sparsemod {
 
-// C[0..2d] = A^2; C may be A (C[k] depends on A[0..k] only, and the
-// coefficients are written from the top down). d < 0: C untouched, returns d.
-int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
-    if (d < 0) return d;
-    const RECIP R = recip1(p);
+// The classical square (every word of C[0..2d] written, d >= 0, C may be A).
+void sqr_classical(const UINT64 *A, UINT64 *C, int d, UINT64 p, const RECIP &R) {
     const int K = block_limit(p);
-    const int dC = 2 * d;
     // Twice the off-diagonal sum plus the diagonal term is a sum of at most
     // d+2 products: with d+2 <= K, 128 bits hold it, doubling included.
     if (d == 0) {
@@ -175,9 +173,20 @@ int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
     } else {
         square_rows<4, true>(A, C, d, R);
     }
-    int e = dC;
-    while (e >= 0 && C[e] == 0) e--;
-    return e;
+}
+
+}  // namespace sparsemod
+
+extern "C" {
+
+// C[0..2d] = A^2; C may be A (C[k] depends on A[0..k] only, and the
+// coefficients are written from the top down). d < 0: C untouched, returns d.
+// From the Karatsuba threshold on (fastmul.h) the same words by Karatsuba.
+int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
+    if (d < 0) return d;
+    const RECIP R = recip1(p);
+    if (!sqr_fast(A, C, d, p, R)) sqr_classical(A, C, d, p, R);
+    return strip_degree(C, 2 * d);
 }
 
 }  // extern "C"

@@ -1,10 +1,12 @@
 // BerlekampMassey64s: the fixed cases, the -1 result, work-array and output
-// bounds, and sums of random geometric terms modulo a prime near 2^62.
+// bounds, sums of random geometric terms modulo a prime near 2^62, and its
+// shift-register form against the Euclidean one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "../poly/reference.h"
+#include "interp/massey.h"
 
 using namespace polyref;
 using testkit::P62;
@@ -144,6 +146,105 @@ TEST(BerlekampMassey, TooFewTermsStillAnnihilateWhatWasUsed) {
             UINT64 s = 0;
             for (int j = 0; j <= r.d; ++j) s = testkit::ref_addmod(s, testkit::ref_mulmod(r.lambda[j], a[i + j], P62), P62);
             ASSERT_EQ(s, 0u);
+        }
+    }
+}
+
+namespace {
+
+// The Euclidean form on plain vectors, step by step as the function's
+// remainder sequence: the reference for the shift-register path.
+std::pair<int, Poly> euclid_bm(const std::vector<UINT64> &a, UINT64 p) {
+    int N = (int)a.size();
+    while (N > 0 && a[N - 1] == 0) --N;
+    const int m = N / 2, n = 2 * m;
+    if (n == 0) return {0, {1}};
+    Poly A(n + 1, 0), B(n);
+    A[n] = 1;
+    for (int i = 0; i < n; ++i) B[i] = a[n - 1 - i];
+    B = trimmed(B);
+    if (B.empty()) return {-1, {}};
+    if (deg(B) < m) return {0, {1}};
+    Poly V0 = {}, V1 = {1};
+    for (;;) {
+        Poly Q, R;
+        divrem(A, B, p, Q, R);
+        const Poly V = trimmed(add(V0, mul(Poly{p - 1}, mul(trimmed(Q), V1, p), p), p));
+        A = B, B = trimmed(R), V0 = V1, V1 = V;
+        if (deg(B) < m) break;
+    }
+    return {deg(V1), monic(V1, p)};
+}
+
+// Sequences for the comparison: sums of t geometric terms (some ratios
+// repeated), one with an extra term at i = 0 (a root 0 of Lambda), leading
+// zeros, plain random words (order about n/2), and a last-term jump (order
+// above the bound).
+std::vector<UINT64> test_sequence(int kind, int t, int N, UINT64 p) {
+    std::vector<UINT64> r = distinct_nonzero(t, p), c = distinct_nonzero(t, p);
+    if (kind == 1 && t > 2) r[1] = r[0];
+    std::vector<UINT64> a = geometric_sum(c, r, N, p);
+    if (kind == 2 && N > 0) a[0] = testkit::ref_addmod(a[0], 1 + testkit::random_below(p - 1), p);
+    if (kind == 3)
+        for (int i = 0; i < N && i < 3; ++i) a[i] = 0;
+    if (kind == 4)
+        for (auto &x : a) x = testkit::random_below(p);
+    if (kind == 5 && N > 0) {
+        // One ratio, then a jump in the last term: the order passes n/2 at
+        // the last step, after the shift-register form has done its work.
+        a = geometric_sum({c[0]}, {r[0]}, N, p);
+        a[N - 1] = testkit::ref_addmod(a[N - 1], 1, p);
+    }
+    return a;
+}
+
+}  // namespace
+
+namespace {
+
+// The shift-register form on its own (on AVX-512 the function takes the
+// remainder sequence instead, so this is where it runs there): wherever it
+// gives an order it is the Euclidean one with the same feedback polynomial,
+// and it gives one for a sum of at most n/2 geometric terms (kind 0); it
+// writes no word of L past the order and none of W past its 2(m+1) words.
+void check_shift_register_form(const std::vector<UINT64> &a, int kind, int t, const std::pair<int, Poly> &want,
+                               UINT64 p) {
+    int N = (int)a.size();
+    while (N > 0 && a[N - 1] == 0) --N;
+    const int m = N / 2, n = 2 * m;
+    if (n == 0) return;
+    Guarded L((size_t)m + 1), W((size_t)(2 * m + 2));
+    const int d = sparsemod::massey(a.data(), n, m, L.data(), W.data(), p, recip1(p));
+    EXPECT_TRUE(L.guards_intact());
+    EXPECT_TRUE(W.guards_intact());
+    if (kind == 0 && N >= 2 * t) ASSERT_GE(d, 0) << p << " t " << t << " N " << N;
+    if (d < 0) return;
+    ASSERT_EQ(d, want.first) << p << " kind " << kind << " t " << t << " N " << N;
+    ASSERT_EQ(Poly(L.w.begin(), L.w.begin() + d + 1), want.second) << p << " kind " << kind << " t " << t;
+    for (int i = d + 1; i <= m; ++i) ASSERT_EQ(L.w[i], kGuard);
+}
+
+}  // namespace
+
+// Lengths on both sides of the point (64 terms) where the shift-register
+// form is tried first, against the Euclidean reference: the function, and
+// the shift-register form by itself.
+TEST(BerlekampMassey, ShiftRegisterFormAgreesWithEuclid) {
+    // (On AVX-512 the function runs the remainder sequence, eight lanes, for
+    // every p.)
+    for (UINT64 p : {testkit::P63, P62, (UINT64)1152921504606846883ULL, (UINT64)101}) {
+        for (int iter = 0; iter < 60; ++iter) {
+            const int kind = iter % 6;
+            const int t = 1 + (int)testkit::random_below(p == 101 ? 45 : 70);
+            const int N = 2 * t + (int)testkit::random_below(8) - 2;
+            if (N < 0) continue;
+            const std::vector<UINT64> a = test_sequence(kind, t, N, p);
+            const auto want = euclid_bm(a, p);
+            BMResult got = bm(a, p);
+            ASSERT_EQ(got.d, want.first) << p << " kind " << kind << " t " << t << " N " << N;
+            if (want.first >= 0) ASSERT_EQ(got.lambda, want.second) << p << " kind " << kind << " t " << t;
+            check_shift_register_form(a, kind, t, want, p);
+            if (HasFatalFailure()) return;
         }
     }
 }

@@ -17,8 +17,10 @@ const NamedCheck kRows[] = {
     {"BerlekampMassey64s",
      [] {
          // A constant sequence: feedback polynomial x - 1, reached through
-         // the degree-one steps and the general division.
-         for (int N : {2, 3, 9, 40, 101}) {
+         // the degree-one steps and the general division, and from 64
+         // terms on through the shift-register form (discrepancy sums of
+         // words p - 1).
+         for (int N : {2, 3, 9, 40, 101, 300}) {
              const std::vector<UINT64> a(N, m1);
              Guarded L((size_t)N / 2 + 1), W((size_t)(6 * (N / 2) + 3));
              const int d = BerlekampMassey64s(a.data(), N, L.data(), W.data(), p);

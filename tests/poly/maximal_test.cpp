@@ -4,9 +4,11 @@
 // row reach each of its branches (block sizes, carries, windows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "poly/linstep.h"
 #include "reference.h"
 
 using namespace polyref;
@@ -89,6 +91,32 @@ const NamedCheck kRows[] = {
              const int d = polgcd64s(A.data(), B.data(), dA, dB, p);
              EXPECT_EQ(from_words(A.data(), d), ref) << dA << ", " << dB;
          }
+     }},
+    {"scaled remainder step (gcd without inversions)",
+     [] {
+         // c*U - (a*x + b)*V with c = p - 1 and a = b = 1, so that every
+         // shifted factor and every word is p - 1: both reductions of the
+         // three-product sum at their largest.
+         const RECIP R = recip1(p);
+         const sparsemod::ScaledStep S(m1, 1, 1, p, R);
+         for (int k : {0, 1, 7, 40}) {
+             Poly U = maximal(k);
+             const Poly V = maximal(k);
+             const Poly ref = trimmed(add(mul(Poly{m1}, U, p), mul(Poly{m1, m1}, V, p), p));
+             sparsemod::scaled_step_range<true>(U.data(), V.data(), k, S);
+             // the top word of (a*x + b)*V, index k + 1, is not formed
+             EXPECT_EQ(trimmed(U), trimmed(Poly(ref.begin(), ref.begin() + std::min<size_t>(ref.size(), k + 1))))
+                 << k;
+         }
+         // The one-reduction form, for primes up to 2^62, at its largest
+         // prime operand sizes (every word p - 1 for a prime just below 2^62).
+         const UINT64 q = testkit::P62;
+         const sparsemod::ScaledStep Sq(q - 1, 1, 1, q, recip1(q));
+         Poly U(41, q - 1);
+         const Poly V(41, q - 1);
+         const Poly ref = add(mul(Poly{q - 1}, U, q), mul(Poly{q - 1, q - 1}, V, q), q);
+         sparsemod::scaled_step_range<false>(U.data(), V.data(), 40, Sq);
+         EXPECT_EQ(U, Poly(ref.begin(), ref.begin() + 41));
      }},
     {"polpowmod64s",
      [] {

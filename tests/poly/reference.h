@@ -79,6 +79,30 @@ inline Poly mul(const Poly &A, const Poly &B, UINT64 p) {
     return C;
 }
 
+// The schoolbook product with each coefficient's products summed exactly
+// (a 128-bit sum plus a carry word) and reduced once: the same words as mul,
+// fast enough to check products of degree several thousand.
+inline Poly mul_summed(const Poly &A, const Poly &B, UINT64 p) {
+    if (A.empty() || B.empty()) return {};
+    const int na = (int)A.size(), nb = (int)B.size();
+    Poly C(na + nb - 1);
+    for (int k = 0; k < na + nb - 1; k++) {
+        unsigned __int128 s = 0;
+        UINT64 carry = 0;
+        for (int i = k - nb + 1 > 0 ? k - nb + 1 : 0; i < na && i <= k; i++) {
+            const unsigned __int128 t = (unsigned __int128)A[i] * B[k - i];
+            s += t;
+            carry += s < t;
+        }
+        // carry*2^128 + s, reduced by two steps of 64 bits.
+        unsigned __int128 r = carry % p;
+        r = ((r << 64) | (UINT64)(s >> 64)) % p;
+        r = ((r << 64) | (UINT64)s) % p;
+        C[k] = (UINT64)r;
+    }
+    return C;
+}
+
 // Schoolbook long division by B with B[dB] non-zero and dA >= dB: quotient
 // (dA-dB+1 words) and remainder (dB words, unstripped).
 inline void divrem(const Poly &A, const Poly &B, UINT64 p, Poly &Q, Poly &Rm) {

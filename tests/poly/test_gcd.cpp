@@ -100,6 +100,32 @@ TEST(PolGcd, RandomAgainstReference) {
     }
 }
 
+// Degrees on both sides of the point where the sequence stops inverting
+// leading words (dividend degree 128), with common factors of every size;
+// modulo 101 random inputs also share factors by chance.
+TEST(PolGcd, AcrossTheInversionFreeEnd) {
+    for (UINT64 p : {testkit::P63, P62, (UINT64)101}) {
+        for (int iter = 0; iter < 60; ++iter) {
+            const int dc = (int)testkit::random_below(iter % 3 == 0 ? 90 : 6);
+            const int dx = (int)testkit::random_below(150), dy = (int)testkit::random_below(150);
+            Poly c = random_poly(dc, p);
+            Poly a = mul(c, random_poly(dx, p), p), b = mul(c, random_poly(dy, p), p);
+            a = trimmed(a), b = trimmed(b);
+            if (a.empty() || b.empty()) continue;
+            ASSERT_EQ(gcd_of(a, b, p), gcd(a, b, p)) << p << ": deg " << deg(a) << ", " << deg(b);
+        }
+    }
+}
+
+// A composite modulus whose leading words all turn out invertible: the
+// inversion-free end keeps its result, the same as the inverting steps give.
+TEST(PolGcd, CompositeModulusWithUnitLeadingWords) {
+    // (x - 1)(x - 2) and (x - 1)(x - 3) modulo 15: gcd x - 1.
+    EXPECT_EQ(gcd_of({2, 12, 1}, {3, 11, 1}, 15), (Poly{14, 1}));
+    // 7 (x - 1)(x - 2) and 2 (x - 1): gcd x - 1.
+    EXPECT_EQ(gcd_of({14, 9, 7}, {13, 2}, 15), (Poly{14, 1}));
+}
+
 TEST(PolGcd, FailureOnNonInvertibleLeadIsReportedAndContinues) {
     // Modulo 9 the divisor 3x + 1 has no invertible leading word: the
     // degree-one step changes nothing, both diagnostics appear, and the
@@ -215,5 +241,62 @@ TEST(PolGcdExt, AgreesWithPolGcd) {
         Poly a = random_poly(1 + (int)testkit::random_below(30), P62);
         Poly b = random_poly((int)testkit::random_below(30), P62);
         EXPECT_EQ(gcdext_of(a, b, P62).g, gcd_of(a, b, P62));
+    }
+}
+
+namespace {
+
+// The extended Euclidean algorithm on plain vectors, step by step: the last
+// non-zero remainder and its cofactors, all three divided by its leading
+// word (the outputs of polgcdext64s).
+ExtResult xgcd_reference(const Poly &a, const Poly &b, UINT64 p) {
+    Poly r0 = trimmed(a), r1 = trimmed(b), s0 = {1}, s1 = {}, t0 = {}, t1 = {1};
+    const Poly minus1 = {p - 1};
+    while (!r1.empty()) {
+        Poly q, r = r0;  // a shorter dividend: quotient zero
+        if (r0.size() >= r1.size()) divrem(r0, r1, p, q, r);
+        q = trimmed(q);
+        Poly s = trimmed(add(s0, mul(minus1, mul(q, s1, p), p), p));
+        Poly t = trimmed(add(t0, mul(minus1, mul(q, t1, p), p), p));
+        r0 = r1, r1 = trimmed(r), s0 = s1, s1 = s, t0 = t1, t1 = t;
+    }
+    const Poly w = {inverse(r0.back(), p)};
+    ExtResult x;
+    x.g = trimmed(mul(w, r0, p)), x.s = trimmed(mul(w, s0, p)), x.t = trimmed(mul(w, t0, p));
+    x.dG = deg(x.g), x.dS = deg(x.s), x.dT = deg(x.t);
+    return x;
+}
+
+}  // namespace
+
+// Degrees 100 to 700 against the plain sequences, cofactors included:
+// common factors small and large, unequal and equal degrees, and modulo 101
+// quotients of degree above one.
+TEST(PolGcd, LargeDegreesAgreeWithThePlainSequence) {
+    // (On AVX-512 the steps run eight coefficients at a time for every p.)
+    for (UINT64 p : {testkit::P63, P62, (UINT64)1152921504606846883ULL, (UINT64)101}) {
+        for (int iter = 0; iter < 24; ++iter) {
+            const int dc = iter % 4 == 3 ? 150 + (int)testkit::random_below(150) : (int)testkit::random_below(6);
+            Poly c = random_poly(dc, p);
+            Poly a = mul(c, random_poly(150 + (int)testkit::random_below(260), p), p);
+            Poly b = iter % 5 == 0 ? mul(c, random_poly(deg(a) - dc, p), p)
+                                   : mul(c, random_poly(100 + (int)testkit::random_below(300), p), p);
+            a = trimmed(a), b = trimmed(b);
+            const ExtResult want = xgcd_reference(a, b, p);
+            ASSERT_EQ(gcd_of(a, b, p), want.g) << p << ": deg " << deg(a) << ", " << deg(b);
+            const ExtResult r = gcdext_of(a, b, p);
+            ASSERT_EQ(r.g, want.g) << p;
+            ASSERT_EQ(r.dG, want.dG);
+            ASSERT_EQ(r.s, want.s) << p << ": deg " << deg(a) << ", " << deg(b);
+            ASSERT_EQ(r.dS, want.dS);
+            ASSERT_EQ(r.t, want.t) << p;
+            ASSERT_EQ(r.dT, want.dT);
+            if (iter % 3 == 0) {
+                const ExtResult s = gcdext_of(a, b, p, true, false), t = gcdext_of(a, b, p, false, true);
+                ASSERT_EQ(s.s, want.s);
+                ASSERT_EQ(t.t, want.t);
+                ASSERT_EQ(gcdext_of(a, b, p, false, false).g, want.g);
+            }
+        }
     }
 }

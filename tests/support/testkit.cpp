@@ -1,5 +1,6 @@
 #include "testkit.h"
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,21 @@ std::string capture_stdout(const std::function<void()> &fn) {
     std::string out = read_all(fileno(tmp));
     fclose(tmp);
     return out;
+}
+
+bool run_on_stack_of(size_t stack_bytes, const std::function<void()> &fn) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    bool ok = pthread_attr_setstacksize(&attr, stack_bytes) == 0;
+    pthread_t th;
+    auto body = [](void *f) -> void * {
+        (*static_cast<const std::function<void()> *>(f))();
+        return nullptr;
+    };
+    ok = ok && pthread_create(&th, &attr, body, const_cast<std::function<void()> *>(&fn)) == 0;
+    ok = ok && pthread_join(th, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    return ok;
 }
 
 }  // namespace testkit

@@ -26,6 +26,10 @@ ChildResult run_in_child(const std::function<void()> &fn);
 // Runs fn in this process and returns what it wrote on standard output.
 std::string capture_stdout(const std::function<void()> &fn);
 
+// Runs fn on a new thread whose whole stack is stack_bytes and waits for it;
+// false when the thread could not be made.
+bool run_on_stack_of(size_t stack_bytes, const std::function<void()> &fn);
+
 // Plain references with unsigned __int128, for randomized checks.
 inline UINT64 ref_mulmod(UINT64 a, UINT64 b, UINT64 p) {
     return (UINT64)(((unsigned __int128)a * b) % p);

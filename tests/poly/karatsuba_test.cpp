@@ -1,0 +1,116 @@
+// The Karatsuba paths of polmul64s and polsqr64s against the schoolbook
+// product, across the thresholds (the Karatsuba base, the length up to which
+// one Karatsuba fits the stack scratch, the length up to which an aliased
+// output can be copied there), with aliased outputs and guard words.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "reference.h"
+#include "testkit.h"
+
+using polyref::Poly;
+using testkit::P63;
+
+namespace {
+
+constexpr UINT64 kSmallPrime = 101;
+const UINT64 kTestPrimes[] = {P63, kSmallPrime};
+
+// Lengths (degree + 1) on both sides of each threshold.
+// (64 and 100 are the Karatsuba thresholds of products and squares; one
+// Karatsuba fits the scratch up to 2600 and 2642; an aliased output can be
+// copied beside it up to 1744.)
+const int kLengths[] = {63, 64, 65, 99, 100, 101, 128, 129, 255, 1024, 1744, 1745, 2048, 2600, 2601, 2642, 2643, 4097};
+
+// polmul64s on A, B into a fresh array with guard words, and with the output
+// as A and as B, against the reference product.
+void check_product(const Poly &A, const Poly &B, UINT64 p) {
+    const int dA = (int)A.size() - 1, dB = (int)B.size() - 1, n = dA + dB + 1;
+    const Poly ref = polyref::mul_summed(A, B, p);
+    const int want = polyref::degree(ref, n);
+    polyref::Guarded C(n);
+    ASSERT_EQ(polmul64s(A.data(), B.data(), C.data(), dA, dB, p), want) << "p=" << p << " dA=" << dA << " dB=" << dB;
+    ASSERT_TRUE(vecequal64s(C.data(), ref.data(), n)) << "p=" << p << " dA=" << dA << " dB=" << dB;
+    ASSERT_TRUE(C.guards_intact());
+    polyref::Guarded A2(n), B2(n);
+    A2.load(A);
+    B2.load(B);
+    ASSERT_EQ(polmul64s(A2.data(), B.data(), A2.data(), dA, dB, p), want);
+    ASSERT_TRUE(vecequal64s(A2.data(), ref.data(), n)) << "C = A, p=" << p << " dA=" << dA << " dB=" << dB;
+    ASSERT_TRUE(A2.guards_intact());
+    ASSERT_EQ(polmul64s(A.data(), B2.data(), B2.data(), dA, dB, p), want);
+    ASSERT_TRUE(vecequal64s(B2.data(), ref.data(), n)) << "C = B, p=" << p << " dA=" << dA << " dB=" << dB;
+    ASSERT_TRUE(B2.guards_intact());
+}
+
+// polsqr64s into a fresh array and in place, and polmul64s(A, A), against
+// the reference.
+void check_square(const Poly &A, UINT64 p) {
+    const int d = (int)A.size() - 1, n = 2 * d + 1;
+    const Poly ref = polyref::mul_summed(A, A, p);
+    const int want = polyref::degree(ref, n);
+    polyref::Guarded C(n), M(n), S(n);
+    ASSERT_EQ(polsqr64s(A.data(), C.data(), d, p), want) << "p=" << p << " d=" << d;
+    ASSERT_TRUE(vecequal64s(C.data(), ref.data(), n)) << "p=" << p << " d=" << d;
+    ASSERT_TRUE(C.guards_intact());
+    ASSERT_EQ(polmul64s(A.data(), A.data(), M.data(), d, d, p), want);
+    ASSERT_TRUE(vecequal64s(M.data(), ref.data(), n)) << "A*A, p=" << p << " d=" << d;
+    ASSERT_TRUE(M.guards_intact());
+    S.load(A);
+    ASSERT_EQ(polsqr64s(S.data(), S.data(), d, p), want);
+    ASSERT_TRUE(vecequal64s(S.data(), ref.data(), n)) << "C = A, p=" << p << " d=" << d;
+    ASSERT_TRUE(S.guards_intact());
+    // One array as both factors and the output.
+    S.load(A);
+    ASSERT_EQ(polmul64s(S.data(), S.data(), S.data(), d, d, p), want);
+    ASSERT_TRUE(vecequal64s(S.data(), ref.data(), n)) << "C = A = B, p=" << p << " d=" << d;
+    ASSERT_TRUE(S.guards_intact());
+}
+
+TEST(Karatsuba, EqualLengthsAcrossThresholds) {
+    for (UINT64 p : kTestPrimes)
+        for (int n : kLengths) check_product(polyref::random_poly(n - 1, p), polyref::random_poly(n - 1, p), p);
+}
+
+TEST(Karatsuba, UnequalLengths) {
+    // Pieces of the longer factor as long as the shorter, a shorter last piece,
+    // and pieces too short for Karatsuba.
+    const std::pair<int, int> dims[] = {{64, 65}, {64, 200}, {65, 195}, {70, 1000}, {300, 301}, {700, 2900},
+                                        {1500, 4100}, {2049, 6000}, {63, 5000}, {100, 6143}};
+    for (UINT64 p : kTestPrimes)
+        for (auto [na, nb] : dims) {
+            const Poly A = polyref::random_poly(na - 1, p), B = polyref::random_poly(nb - 1, p);
+            check_product(A, B, p);
+            check_product(B, A, p);
+        }
+}
+
+TEST(Karatsuba, SquaresAcrossThresholds) {
+    for (UINT64 p : kTestPrimes)
+        for (int n : kLengths) check_square(polyref::random_poly(n - 1, p), p);
+}
+
+TEST(Karatsuba, NotNormalisedInputs) {
+    // Top words 0: every word of C written, the degree stripped.
+    for (UINT64 p : kTestPrimes) {
+        Poly A = polyref::random_poly(99, p), B = polyref::random_poly(149, p);
+        for (int k = 90; k < 100; k++) A[k] = 0;
+        for (int k = 140; k < 150; k++) B[k] = 0;
+        check_product(A, B, p);
+        check_square(A, p);
+    }
+}
+
+TEST(Karatsuba, AllCoefficientsMaximal) {
+    // Every coefficient p - 1 at 2^63 - 25: the differences of halves are 0
+    // and every sum in the recombination is as large as it gets.
+    for (int n : {64, 100, 257, 2048, 4100}) {
+        const Poly A(n, P63 - 1), B(n + 37, P63 - 1);
+        check_product(A, A, P63);
+        check_product(A, B, P63);
+        check_square(A, P63);
+    }
+}
+
+}  // namespace
