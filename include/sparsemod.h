@@ -254,6 +254,14 @@ SPARSEMOD_API int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *
 SPARSEMOD_API void polLambda64s(const UINT64 *r, int n, UINT64 *L, UINT64 *T, UINT64 p);
 /* M[i*n + j] = x[i]^j mod p, n*n words row-major; nothing for n <= 0. */
 SPARSEMOD_API void VandermondeMatrix(UINT64 *M, int n, const UINT64 *x, UINT64 p);
+/* E[0..t-1] exponents: E[j] = alpha^E[j] mod p in place; nothing for t <= 0. */
+SPARSEMOD_API void evalinit64s(UINT64 *E, int t, UINT64 alpha, UINT64 p);
+/* Residues V, Z (t words each): V[j] = V[j]*Z[j] mod p in place; nothing for t <= 0. */
+SPARSEMOD_API void evalnext64s(UINT64 *V, const UINT64 *Z, int t, UINT64 p);
+/* S[g] (d+1 words) = sum mod p of the next C[g] words of V (0 for C[g] <= 0), g = 0..d; u not read; returns deg S (d for d < 0, S untouched). */
+SPARSEMOD_API int evaladd64s(const UINT64 *V, UINT64 u, const int *C, int d, UINT64 *S, UINT64 p);
+/* T[j] = a^j mod p (j < 64), R = recip1(p): a^n mod p (T[n] for n <= 63); fatal "powmod -ve" for n < 0. */
+SPARSEMOD_API UINT64 powmodPnew(UINT64 a, long long n, const UINT64 *T, RECIP R);
 
 /* ------------------------------------------------------------------------ */
 /* Host expression nodes                                                     */
@@ -314,6 +322,28 @@ SPARSEMOD_API int gettermsSUM64s(DAG f, int *C, int d, DAG x);
 SPARSEMOD_API int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, UINT64 *M, UINT64 p);
 /* F[0..d] = f as a dense polynomial in x mod p; returns deg F, -1 when zero; fatal on every bad argument or term. */
 SPARSEMOD_API int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p);
+
+/* ------------------------------------------------------------------------ */
+/* Packed polynomials (POLY nodes): degrees, counts, supports                */
+/* ------------------------------------------------------------------------ */
+
+/* f a POLY of t terms in n variables: B[i] (n ints) = largest exponent of variable i+1; nothing for n <= 0; fatal "getdeg64s: input is not a POLY DAG". */
+SPARSEMOD_API void getdegs64s(DAG f, int t, int *B, int n);
+/* C[0..dx] = number of terms whose field k (variable k, or k = 0 the total degree; 0 for other k) is d; fatal "dx too small: d=%d  dx=%d". */
+SPARSEMOD_API void getterms64s(DAG f, int t, int *C, int dx, int k, int n);
+/* C[0..D] = number of terms of total degree d; fatal "D too small". */
+SPARSEMOD_API void gettermshomo64s(DAG f, int t, int *C, int D, int n);
+/* n <= 32, 1 <= k <= n, immediate coefficients: A = c, M = monomial at alpha without x_k (t words each), sorted stably by deg in x_k; C[0..dx] the group sizes. */
+SPARSEMOD_API void getsupport64s(DAG f, int t, const UINT64 *alpha, int n, int k, int dx, int *C, UINT64 *A, UINT64 *M,
+                                 UINT64 p);
+/* As getsupport64s with A = (c mod p) * (monomial at beta without x_k) mod p. */
+SPARSEMOD_API void getdilatedsupport64s(DAG f, int t, const UINT64 *alpha, const UINT64 *beta, int n, int k, int dx,
+                                        int *C, UINT64 *A, UINT64 *M, UINT64 p);
+/* n <= 32: in term order A[i] = c, M[i] = monomial at alpha, C[0..D] counts by total degree; prints "c=%lld  z=%llu" per term; fatal "deg too small". */
+SPARSEMOD_API void getsupporthomo64s(DAG f, int t, const UINT64 *alpha, int n, int D, int *C, UINT64 *A, UINT64 *M,
+                                     UINT64 p);
+/* f a POLY in n <= 32 variables, 1 <= k <= n: E[0..dE] = f at alpha in all but x_k; returns deg E (dE for dE < 0 and t <= 0); fatal when a degree exceeds dE. */
+SPARSEMOD_API int evaldeg64s(DAG f, int t, UINT64 *E, int dE, const UINT64 *alpha, int n, int k, UINT64 p);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 // Packed distributed polynomials (POLY nodes) at a point.
 #include <cstdio>
 
+#include "dag/monomial.h"
 #include "dag/node.h"
 
 namespace sparsemod {
@@ -42,13 +43,8 @@ constexpr unsigned kDigitRowsMinTerms = 4;
 // products than there are terms.
 constexpr unsigned kPairVars = 8;
 
-struct Layout {
-    unsigned nv;  // number of variables, fields 0 .. nv-1
-    unsigned b;   // field width
-    UINT64 mask;  // 2^b - 1
-};
-
-inline UINT64 field(UINT64 w, unsigned i, const Layout &L) { return (w >> (i * L.b)) & L.mask; }
+// Field i of w, 0 <= i < L.n.
+inline UINT64 field(UINT64 w, int i, const MonomialLayout &L) { return L.field_at(w, L.field_shift(i)); }
 
 // Powers of the variables: row[i] points at the rows of the variable in
 // field i (row[i][16k + d] = value^(d*16^k)); rows[i] of them are filled.
@@ -59,17 +55,17 @@ struct Powers {
 
 // Sum of the terms, one product per non-zero base-16 digit of every
 // exponent (or powmodP64s for an exponent beyond the rows).
-UINT64 sum_terms(const UINT64 *term, size_t terms, const Layout &L, const Powers &W, const UINT64 *value, UINT64 p,
+UINT64 sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const Powers &W, const UINT64 *value, UINT64 p,
                  const RECIP &P) {
     const UINT64 s = P.shift;
     UINT64 acc = 0;
     for (size_t t = 0; t < terms; ++t) {
-        UINT64 w = term[2 * t];
+        const UINT64 w = term[2 * t];
         // h is kept shifted left by s: the product of an unshifted power and
         // a shifted h is again shifted, so no shift per factor.
         UINT64 h = reduce_integer(term[2 * t + 1], p, P) << s;
-        for (unsigned i = 0; i < L.nv; ++i, w >>= L.b) {
-            UINT64 e = w & L.mask;
+        for (int i = 0; i < L.n; ++i) {
+            UINT64 e = field(w, i, L);
             if (e == 0) continue;
             const UINT64 *r = W.row[i];
             if (e < kDigit) {
@@ -89,24 +85,24 @@ UINT64 sum_terms(const UINT64 *term, size_t terms, const Layout &L, const Powers
 // Sum of the terms when every exponent is below 16 and pair tables are
 // built: one product per pair of fields (and one for a last odd field),
 // without branches; two terms at a time, as two independent product chains.
-UINT64 sum_terms_paired(const UINT64 *term, size_t terms, const Layout &L, const Powers &W,
+UINT64 sum_terms_paired(const UINT64 *term, size_t terms, const MonomialLayout &L, const Powers &W,
                         const UINT64 (*pair)[kDigit * kDigit], UINT64 p, const RECIP &P) {
     const UINT64 s = P.shift;
-    const unsigned npairs = L.nv / 2;
-    const UINT64 *last = W.row[L.nv - 1];
+    const int npairs = L.n / 2;
+    const UINT64 *last = W.row[L.n - 1];
     UINT64 acc = 0;
     size_t t = 0;
     for (; t + 1 < terms; t += 2) {
         const UINT64 w = term[2 * t], w2 = term[2 * t + 2];
         UINT64 h = reduce_integer(term[2 * t + 1], p, P) << s;
         UINT64 h2 = reduce_integer(term[2 * t + 3], p, P) << s;
-        for (unsigned j = 0; j < npairs; ++j) {
+        for (int j = 0; j < npairs; ++j) {
             h = mulrec_shifted(pair[j][field(w, 2 * j, L) * kDigit + field(w, 2 * j + 1, L)], h, P);
             h2 = mulrec_shifted(pair[j][field(w2, 2 * j, L) * kDigit + field(w2, 2 * j + 1, L)], h2, P);
         }
-        if (L.nv & 1) {
-            h = mulrec_shifted(last[field(w, L.nv - 1, L)], h, P);
-            h2 = mulrec_shifted(last[field(w2, L.nv - 1, L)], h2, P);
+        if (L.n & 1) {
+            h = mulrec_shifted(last[field(w, L.n - 1, L)], h, P);
+            h2 = mulrec_shifted(last[field(w2, L.n - 1, L)], h2, P);
         }
         acc = addmod(acc, h >> s, p);
         acc = addmod(acc, h2 >> s, p);
@@ -114,9 +110,9 @@ UINT64 sum_terms_paired(const UINT64 *term, size_t terms, const Layout &L, const
     for (; t < terms; ++t) {
         const UINT64 w = term[2 * t];
         UINT64 h = reduce_integer(term[2 * t + 1], p, P) << s;
-        for (unsigned j = 0; j < npairs; ++j)
+        for (int j = 0; j < npairs; ++j)
             h = mulrec_shifted(pair[j][field(w, 2 * j, L) * kDigit + field(w, 2 * j + 1, L)], h, P);
-        if (L.nv & 1) h = mulrec_shifted(last[field(w, L.nv - 1, L)], h, P);
+        if (L.n & 1) h = mulrec_shifted(last[field(w, L.n - 1, L)], h, P);
         acc = addmod(acc, h >> s, p);
     }
     return acc;
@@ -155,10 +151,7 @@ UINT64 eval_poly(DAG f, DAG X, const UINT64 *vals, const UINT64 *missing, UINT64
         value[nv - k] = v;
     }
 
-    Layout L;
-    L.nv = nv;
-    L.b = nv ? 64 / m : 0;
-    L.mask = nv ? ((UINT64)1 << L.b) - 1 : 0;
+    const MonomialLayout L((int)nv);
     const size_t terms = (len - 2) / 2;  // complete (monomial, coefficient) pairs
     const UINT64 *term = f + 2;
 

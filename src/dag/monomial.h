@@ -64,6 +64,11 @@ struct MonomialLayout {
     // the lowest up; a 64-bit field leaves 0.
     UINT64 next(UINT64 w) const { return shr(w, b); }
 
+    // For hot loops: the shift of field i, 0 <= i < n, always below 64 (so
+    // it needs no range test), and the field that starts at such a shift.
+    unsigned field_shift(int i) const { return (unsigned)i * b; }
+    UINT64 field_at(UINT64 w, unsigned shift) const { return (w >> shift) & mask; }
+
   private:
     static UINT64 shr(UINT64 w, unsigned s) { return s >= 64 ? 0 : w >> s; }
 };

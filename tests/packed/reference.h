@@ -1,0 +1,147 @@
+// Plain references and fixtures for the packed-polynomial tests: POLYs built
+// with the stand-in host from explicit exponents, evaluated term by term
+// with 128-bit products, and arrays with guard words behind them.
+#ifndef SPARSEMOD_TESTS_PACKED_REFERENCE_H
+#define SPARSEMOD_TESTS_PACKED_REFERENCE_H
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../poly/reference.h"
+#include "host.h"
+
+namespace packedref {
+
+using polyref::pow_mod;
+using testkit::ref_mulmod;
+
+// A term as the test knows it: exponents of variables 1..n, a coefficient.
+struct Term {
+    std::vector<unsigned long long> e;
+    long long c;
+};
+
+// A POLY node together with its terms.
+struct Poly {
+    DAG f;
+    int n;
+    std::vector<Term> terms;
+    int t() const { return (int)terms.size(); }
+};
+
+// The POLY over variables x1..xn with these terms, in this order.
+inline Poly make_poly(host::Heap &h, int n, const std::vector<Term> &terms) {
+    std::vector<host::Word> vars;
+    for (int i = 1; i <= n; ++i) vars.push_back(h.var("x" + std::to_string(i)));
+    std::vector<host::Term> ht;
+    for (const Term &t : terms) ht.push_back({t.e, host::Word((long long)t.c)});
+    return {h.poly(vars, ht), n, terms};
+}
+
+// t random terms in n variables, exponents below max_exp (and fitting the
+// fields), coefficients of either sign up to 2^62 in size.
+inline Poly random_poly(host::Heap &h, int n, int t, unsigned long long max_exp) {
+    std::vector<Term> terms(t);
+    for (Term &term : terms) {
+        term.e.resize(n);
+        for (auto &x : term.e) x = testkit::random_below(max_exp);
+        term.c = (long long)(testkit::random_word() >> 2) - (1LL << 61);
+        if (testkit::random_below(4) == 0) term.c = (long long)testkit::random_below(7) - 3;
+    }
+    return make_poly(h, n, terms);
+}
+
+// As random_poly, with variable `absent` (counted from 1) in no term.
+inline Poly random_poly_without(host::Heap &h, int n, int t, unsigned long long max_exp, int absent) {
+    Poly r = random_poly(h, n, t, max_exp);
+    for (Term &term : r.terms) term.e[absent - 1] = 0;
+    return make_poly(h, n, r.terms);
+}
+
+// c reduced into [0, p).
+inline UINT64 reduce(long long c, UINT64 p) {
+    long long r = c % (long long)p;
+    return (UINT64)(r < 0 ? r + (long long)p : r);
+}
+
+// Product of point[v-1]^e_v over the variables v != skip (skip = 0: all).
+inline UINT64 monomial(const Term &t, const std::vector<UINT64> &point, int skip, UINT64 p) {
+    UINT64 m = 1 % p;
+    for (size_t v = 1; v <= t.e.size(); ++v)
+        if ((int)v != skip) m = ref_mulmod(m, pow_mod(point[v - 1], t.e[v - 1], p), p);
+    return m;
+}
+
+inline unsigned long long total_degree(const Term &t) {
+    unsigned long long d = 0;
+    for (auto x : t.e) d += x;
+    return d;
+}
+
+// Random residues, one per variable.
+inline std::vector<UINT64> random_point(int n, UINT64 p) {
+    std::vector<UINT64> a(n);
+    for (auto &x : a) x = testkit::random_below(p);
+    return a;
+}
+
+// n entries of T followed by guard entries, all set to a marker, in memory
+// shared with forked children (so what a call in run_in_child wrote before
+// it ended the process can be read back).
+template <typename T>
+struct Guarded {
+    static constexpr size_t kGuards = 4;
+    static T marker() { return (T)0x5a5a5a5a5a5a5a5aULL; }
+    T *w;
+    size_t n;
+    explicit Guarded(size_t count) : n(count) {
+        void *m = mmap(nullptr, (n + kGuards) * sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) abort();
+        w = (T *)m;
+        for (size_t i = 0; i < n + kGuards; ++i) w[i] = marker();
+    }
+    ~Guarded() { munmap(w, (n + kGuards) * sizeof(T)); }
+    Guarded(const Guarded &) = delete;
+    Guarded &operator=(const Guarded &) = delete;
+    T *data() { return w; }
+    bool guards_intact() const {
+        for (size_t i = n; i < n + kGuards; ++i)
+            if (w[i] != marker()) return false;
+        return true;
+    }
+    // Whether no entry at all was written.
+    bool untouched() const {
+        for (size_t i = 0; i < n + kGuards; ++i)
+            if (w[i] != marker()) return false;
+        return true;
+    }
+    std::vector<T> values() const { return std::vector<T>(w, w + n); }
+};
+
+typedef Guarded<UINT64> Words;
+typedef Guarded<int> Ints;
+
+// The worked example: p = 101, f = 3 x1^2 x2 + 5 x2^3 + 7 x1 + 2 x1^2 in
+// this term order, alpha = (2, 3), beta = (4, 5); c7 replaces the
+// coefficient 7.
+struct Worked {
+    static constexpr UINT64 p = 101;
+    host::Heap h;
+    std::vector<UINT64> alpha{2, 3}, beta{4, 5};
+    Poly poly(long long c7 = 7) { return make_poly(h, 2, {{{2, 1}, 3}, {{0, 3}, 5}, {{1, 0}, c7}, {{2, 0}, 2}}); }
+};
+
+// The line and exit status a fatal path is expected to give.
+inline void expect_fatal(const testkit::ChildResult &r, const std::string &out) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, out);
+}
+
+}  // namespace packedref
+
+#endif
