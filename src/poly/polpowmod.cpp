@@ -57,16 +57,20 @@ int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, 
 }
 
 // From this modulus degree on the powering reduces by the precomputed
-// inverse of the reversed modulus (two products per reduction instead of a
-// classical division of about dF^2 products); tuned on the benchmark
-// machine, see docs/performance.md. Up to the degree at which its arrays
-// fit the stack scratch (newton_fits), 1037.
-constexpr int kNewtonMin = 512;
+// inverse of the reversed modulus (two short products per reduction instead
+// of a classical division of about dF^2 products): 384 below 2^62, 288 from
+// 2^62 on, where the classical sums are reduced every 16 or 4 products
+// instead of every 64 or more. Tuned on the benchmark machine, see
+// docs/performance.md. Up to the degree at which its arrays fit the stack
+// scratch (newton_fits), 1037.
+constexpr int kNewtonMin = 384;
+constexpr int kNewtonMinWide = 288;
 
 // The stack words of the route below for modulus degree d: the inverse
 // (d - 1 words), one product of two factors of length d and its scratch.
-inline bool newton_fits(int d) {
-    return d >= kNewtonMin && (d - 1) + (2 * d - 1) + product_scratch_words(d) <= kScratchWords;
+inline bool newton_fits(int d, UINT64 p) {
+    return d >= (p >> 62 ? kNewtonMinWide : kNewtonMin) &&
+           (d - 1) + (2 * d - 1) + product_scratch_words(d) <= kScratchWords;
 }
 
 // Below this length a short product is the full one.
@@ -191,7 +195,7 @@ int polpowmod64s(UINT64 *A, long long n, const UINT64 *F, int dA, int dF, UINT64
     const bool linear = dA == 1 && dF >= 1;
     const RECIP P = recip1(p);
     const UINT64 u = linear ? modinv64s((long long)F[dF], (long long)p) : 0;
-    if (newton_fits(dF) && e > 1) return power_by_inverse(A, dA, e, F, dF, R, dR, W, p, P, linear, u);
+    if (newton_fits(dF, p) && e > 1) return power_by_inverse(A, dA, e, F, dF, R, dR, W, p, P, linear, u);
     for (int j = 62 - __builtin_clzll(e); j >= 0; --j) {
         int dW = polsqr64s(R, W, dR, p);
         dR = poldiv64s(W, F, dW, dF, p);

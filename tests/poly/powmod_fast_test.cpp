@@ -53,10 +53,11 @@ void check_power(Poly A, UINT64 n, const Poly &F, UINT64 p) {
 }
 
 TEST(PolPowModFast, AgainstClassicalAcrossThresholds) {
-    // 512: the first degree reduced by the inverse; 1037: the last
-    // whose arrays fit the stack scratch.
+    // 288 (from 2^62 on) and 384 (below): the first degrees reduced by the
+    // inverse; 1037: the last whose arrays fit the stack scratch. The short
+    // products split from length 192 on.
     for (UINT64 p : {P63, (UINT64)101})
-        for (int dF : {511, 512, 513, 700, 1037, 1038}) {
+        for (int dF : {287, 288, 383, 384, 385, 700, 1037, 1038}) {
             Poly F = polyref::random_poly(dF, p);  // leading word not 1 in general
             check_power(polyref::random_poly(dF + 3, p), 1 + testkit::random_below(1ULL << 12), F, p);
             check_power(polyref::random_poly(dF / 3, p), 1 + testkit::random_below(1ULL << 12), F, p);
@@ -129,9 +130,9 @@ int classical_roots(Poly F, UINT64 *roots, UINT64 p) {
 
 TEST(PolRootsFast, SameOrderAsTheClassicalPowers) {
     // t = 700: the first powers reduce by the inverse, the later ones (below
-    // degree 512) classically; the roots come out in the same order. Second
-    // case: 40 of the roots doubled and a factor x^2 - n without roots (n a
-    // non-residue), so the gcd with x^(p-1) - 1 runs at degree 742.
+    // degree 288 or 384) classically; the roots come out in the same order.
+    // Second case: 40 of the roots doubled and a factor x^2 - n without roots
+    // (n a non-residue), so the gcd with x^(p-1) - 1 runs at degree 742.
     for (UINT64 p : {P63, (UINT64)65537}) {
         const int t = 700;
         const std::vector<UINT64> r = polyref::distinct_nonzero(t, p);
