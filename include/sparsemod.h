@@ -24,7 +24,7 @@
  * so does polpowmod64s for a modulus of degree 288 (384 for p below 2^62)
  * to 1037 (its squares, products and reductions share that one array); with
  * the classical kernels' 6 KiB of sums and the frames, no call of these
- * functions, the root finder included, needs more than 50 KiB of stack
+ * functions, the root finder included, needs more than 56 KiB of stack
  * below the caller's frame, so threads with a 64 KiB stack can call them.
  *
  * ABI notes (x86-64 System V):
