@@ -21,14 +21,15 @@
  * Stack: the dense-polynomial and interpolation functions allocate nothing.
  * From the Karatsuba sizes on (64 coefficients for products, 100 for
  * squares) a product or square takes one stack scratch array of 40 KiB, and
- * so does polpowmod64s for a modulus of degree 512 to 1037 (its squares,
- * products and reductions share that one array); with the classical
- * kernels' 6 KiB of sums and the frames, no call of these functions, the
- * root finder included, needs more than 50 KiB of stack below the caller's
- * frame, so threads with a 64 KiB stack can call them. polgcd64s adds a copy
- * of at most 258 words (2064 bytes) of its two polynomials for the last
- * steps of its remainder sequence; polgcdext64s and BerlekampMassey64s use
- * no stack arrays of their own beyond those of the products they call.
+ * so does polpowmod64s for a modulus of degree 288 (384 for p below 2^62)
+ * to 1037 (its squares, products and reductions share that one array); with
+ * the classical kernels' 6 KiB of sums and the frames, no call of these
+ * functions, the root finder included, needs more than 56 KiB of stack
+ * below the caller's frame, so threads with a 64 KiB stack can call them.
+ * polgcd64s adds a copy of at most 258 words (2064 bytes) of its two
+ * polynomials for the last steps of its remainder sequence; polgcdext64s and
+ * BerlekampMassey64s use no stack arrays of their own beyond those of the
+ * products they call.
  *
  * ABI notes (x86-64 System V):
  *   - RECIP is a 32-byte record of four words passed and returned by value;

@@ -17,7 +17,7 @@
 namespace sparsemod {
 
 // The stack scratch of one product, square or powering: 5120 words, 40 KiB
-// (with the classical kernels' sums and the frames a call stays below 50 KiB
+// (with the classical kernels' sums and the frames a call stays below 56 KiB
 // of stack, measured; see the header preamble).
 constexpr int kScratchWords = 5120;
 

@@ -57,16 +57,47 @@ int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, 
 }
 
 // From this modulus degree on the powering reduces by the precomputed
-// inverse of the reversed modulus (two products per reduction instead of a
-// classical division of about dF^2 products); tuned on the benchmark
-// machine, see docs/performance.md. Up to the degree at which its arrays
-// fit the stack scratch (newton_fits), 1037.
-constexpr int kNewtonMin = 512;
+// inverse of the reversed modulus (two short products per reduction instead
+// of a classical division of about dF^2 products): 384 below 2^62, 288 from
+// 2^62 on, where the classical sums are reduced every 16 or 4 products
+// instead of every 64 or more. Tuned on the benchmark machine, see
+// docs/performance.md. Up to the degree at which its arrays fit the stack
+// scratch (newton_fits), 1037.
+constexpr int kNewtonMin = 384;
+constexpr int kNewtonMinWide = 288;
 
 // The stack words of the route below for modulus degree d: the inverse
 // (d - 1 words), one product of two factors of length d and its scratch.
-inline bool newton_fits(int d) {
-    return d >= kNewtonMin && (d - 1) + (2 * d - 1) + product_scratch_words(d) <= kScratchWords;
+inline bool newton_fits(int d, UINT64 p) {
+    return d >= (p >> 62 ? kNewtonMinWide : kNewtonMin) &&
+           (d - 1) + (2 * d - 1) + product_scratch_words(d) <= kScratchWords;
+}
+
+// Below this length a short product is the full one.
+constexpr int kShortMin = 192;
+
+// r[0..n-1] = a*b mod x^n for a, b of length n >= 1; r has room for 2n - 1
+// words (those above n - 1 are left undefined), disjoint from a, b and t; t:
+// avail words. Above kShortMin by the split of the factors at m ~ 0.7n: the
+// full product of a[0..m-1] and b[0..m-1] gives every term a_i*b_j with i, j
+// < m, and the terms with i >= m or j >= m and i + j < n (s = n - m <= m, so
+// not both) are the two short products of a[m..n-1] by b[0..s-1] and of
+// a[0..s-1] by b[m..n-1], added at x^m. About 0.82 of the full product at
+// length 1024 for Karatsuba; the words are the unique residues either way.
+void short_product(const UINT64 *a, const UINT64 *b, int n, UINT64 *r, UINT64 *t, int avail, UINT64 p,
+                   const RECIP &P) {
+    if (n < kShortMin) {
+        product_into(a, n, b, n, r, t, avail, p, P);
+        return;
+    }
+    const int m = (7 * n + 9) / 10, s = n - m;
+    product_into(a, m, b, m, r, t, avail, p, P);  // 2m - 1 >= n words
+    UINT64 *u = t + (2 * s - 1);
+    const int left = avail - (2 * s - 1);
+    short_product(a + m, b, s, t, u, left, p, P);
+    for (int i = 0; i < s; ++i) r[m + i] = addmod(r[m + i], t[i], p);
+    short_product(a, b + m, s, t, u, left, p, P);
+    for (int i = 0; i < s; ++i) r[m + i] = addmod(r[m + i], t[i], p);
 }
 
 // The remainder of W (degree dW <= 2dF - 2) by F into R[0..dF-1], returns
@@ -74,7 +105,8 @@ inline bool newton_fits(int d) {
 // remainder is unique, so these are the words a classical division leaves
 // below dF; W is clobbered. With k = dW - dF + 1 quotient words: rev(q) =
 // rev(W) * g mod x^k, rev(W) mod x^k being W[dF..dW] read downwards, and r =
-// W - q*F, of which only the low dF words are formed (q*F[0..dF-1]).
+// W - q*F, of which only the low dF words are formed (q*F[0..dF-1]); both
+// products are short products.
 int reduce_by_inverse(UINT64 *W, int dW, const UINT64 *F, int dF, const UINT64 *g, UINT64 *R, UINT64 *t,
                       int avail, UINT64 p, const RECIP &P) {
     if (dW < dF) {
@@ -93,10 +125,10 @@ int reduce_by_inverse(UINT64 *W, int dW, const UINT64 *F, int dF, const UINT64 *
         top[i] = top[j];
         top[j] = x;
     }
-    product_into(top, k, g, k, t, t + (2 * k - 1), avail - (2 * k - 1), p, P);
+    short_product(top, g, k, t, t + (2 * k - 1), avail - (2 * k - 1), p, P);
     for (int i = 0; i < k; ++i) R[i] = t[k - 1 - i];  // q
     for (int i = k; i < dF; ++i) R[i] = 0;
-    product_into(F, dF, R, dF, t, t + (2 * dF - 1), avail - (2 * dF - 1), p, P);
+    short_product(F, R, dF, t, t + (2 * dF - 1), avail - (2 * dF - 1), p, P);
     for (int i = 0; i < dF; ++i) R[i] = submod(W[i], t[i], p);
     return strip_degree(R, dF - 1);
 }
@@ -163,7 +195,7 @@ int polpowmod64s(UINT64 *A, long long n, const UINT64 *F, int dA, int dF, UINT64
     const bool linear = dA == 1 && dF >= 1;
     const RECIP P = recip1(p);
     const UINT64 u = linear ? modinv64s((long long)F[dF], (long long)p) : 0;
-    if (newton_fits(dF) && e > 1) return power_by_inverse(A, dA, e, F, dF, R, dR, W, p, P, linear, u);
+    if (newton_fits(dF, p) && e > 1) return power_by_inverse(A, dA, e, F, dF, R, dR, W, p, P, linear, u);
     for (int j = 62 - __builtin_clzll(e); j >= 0; --j) {
         int dW = polsqr64s(R, W, dR, p);
         dR = poldiv64s(W, F, dW, dF, p);

@@ -49,6 +49,34 @@ TEST(PolLambda, EveryLengthAgainstFactorsOneByOne) {
     }
 }
 
+// The halving multiplies the lower parts of halves of k and n - k roots:
+// Karatsuba from 128 roots at the top level (halves of 64), from 256 one
+// level down, and above one Karatsuba's scratch (halves beyond 2600) the
+// product splits again. The result is unique, so it must equal the factors
+// multiplied one by one, for a prime where the sums are tightest and for a
+// small one (repeated roots, many zero words).
+TEST(PolLambda, AcrossTheKaratsubaSizes) {
+    const struct {
+        UINT64 p;
+        std::vector<int> lengths;
+    } cases[] = {
+        {testkit::P63, {126, 127, 128, 129, 200, 255, 256, 257, 1023, 5300}},
+        {101, {127, 128, 129, 256, 700}},
+    };
+    for (const auto &c : cases) {
+        for (int n : c.lengths) {
+            std::vector<UINT64> r(n);
+            for (auto &x : r) x = testkit::random_below(c.p);
+            r[5] = 0;
+            r[n - 1] = r[n / 2] = r[0];
+            ASSERT_EQ(lambda_of(r, c.p), from_roots(r, c.p)) << "p = " << c.p << ", n = " << n;
+        }
+    }
+    // Every root p - 1: the largest words in every product.
+    std::vector<UINT64> r(300, testkit::P63 - 1);
+    ASSERT_EQ(lambda_of(r, testkit::P63), from_roots(r, testkit::P63));
+}
+
 TEST(Vandermonde, FixedCases) {
     UINT64 M[4] = {9, 9, 9, 9};
     const UINT64 one[1] = {5};

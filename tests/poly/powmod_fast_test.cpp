@@ -53,10 +53,11 @@ void check_power(Poly A, UINT64 n, const Poly &F, UINT64 p) {
 }
 
 TEST(PolPowModFast, AgainstClassicalAcrossThresholds) {
-    // 512: the first degree reduced by the inverse; 1037: the last
-    // whose arrays fit the stack scratch.
+    // 288 (from 2^62 on) and 384 (below): the first degrees reduced by the
+    // inverse; 1037: the last whose arrays fit the stack scratch. The short
+    // products split from length 192 on.
     for (UINT64 p : {P63, (UINT64)101})
-        for (int dF : {511, 512, 513, 700, 1037, 1038}) {
+        for (int dF : {287, 288, 383, 384, 385, 700, 1037, 1038}) {
             Poly F = polyref::random_poly(dF, p);  // leading word not 1 in general
             check_power(polyref::random_poly(dF + 3, p), 1 + testkit::random_below(1ULL << 12), F, p);
             check_power(polyref::random_poly(dF / 3, p), 1 + testkit::random_below(1ULL << 12), F, p);
@@ -109,22 +110,46 @@ void classical_split(UINT64 *F, int d, UINT64 *roots, UINT64 p) {
     classical_split(F, g, roots + (d - g), p);
 }
 
-TEST(PolRootsFast, SameOrderAsTheClassicalPowers) {
-    // t = 700: the first powers reduce by the inverse, the later ones (below
-    // degree 512) classically; the roots come out in the same order.
-    const UINT64 p = P63;
-    const int t = 700;
-    const Poly f = polyref::from_roots(polyref::distinct_nonzero(t, p), p);
-    Poly F = f, roots(t), W(3 * t - 1);
-    ASSERT_EQ(polroots64s(F.data(), t, roots.data(), W.data(), p), t);
+// The root finder for F monic with F(0) != 0, as defined, with the power
+// x^(p-1) and every splitting power by classical_power.
+int classical_roots(Poly F, UINT64 *roots, UINT64 p) {
+    const int d = (int)F.size() - 1;
     Poly x;
-    ASSERT_EQ(classical_power(Poly{0, 1}, 1, p - 1, f, t, x, p), 0);  // f splits
-    ASSERT_EQ(x[0], 1u);
-    Poly F2 = f, want(t);
+    const int e = classical_power(Poly{0, 1}, 1, p - 1, F, d, x, p);
+    int g = d;
+    if (e != 0 || x[0] != 1) {
+        x[0] = sub64s(x[0], 1, p);
+        g = polgcd64s(F.data(), x.data(), d, e, p);
+    }
+    if (g == 0) return 0;
     seed = 1;
     mult = 0x5851f42d4c957f2bULL;
-    classical_split(F2.data(), t, want.data(), p);
-    ASSERT_EQ(roots, want);
+    classical_split(F.data(), g, roots, p);
+    return g;
+}
+
+TEST(PolRootsFast, SameOrderAsTheClassicalPowers) {
+    // t = 700: the first powers reduce by the inverse, the later ones (below
+    // degree 288 or 384) classically; the roots come out in the same order.
+    // Second case: 40 of the roots doubled and a factor x^2 - n without roots
+    // (n a non-residue), so the gcd with x^(p-1) - 1 runs at degree 742.
+    for (UINT64 p : {P63, (UINT64)65537}) {
+        const int t = 700;
+        const std::vector<UINT64> r = polyref::distinct_nonzero(t, p);
+        std::vector<UINT64> rr = r;
+        rr.insert(rr.end(), r.begin(), r.begin() + 40);
+        UINT64 n = 2;
+        while (polyref::pow_mod(n, (p - 1) / 2, p) == 1) ++n;
+        const Poly quad = {p - n, 0, 1};
+        for (const Poly &f : {polyref::from_roots(r, p), polyref::mul(polyref::from_roots(rr, p), quad, p)}) {
+            const int d = (int)f.size() - 1;
+            Poly F = f, roots(d, 0), W(3 * d - 1), want(d, 0);
+            const int count = polroots64s(F.data(), d, roots.data(), W.data(), p);
+            ASSERT_EQ(count, t) << "p = " << p << ", d = " << d;
+            ASSERT_EQ(classical_roots(f, want.data(), p), t);
+            ASSERT_EQ(roots, want) << "p = " << p << ", d = " << d;
+        }
+    }
 }
 
 TEST(PolRootsFast, EveryRootOnceAboveTheThreshold) {

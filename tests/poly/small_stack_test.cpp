@@ -1,5 +1,6 @@
-// The fast products, squares, powers and the root finder on a thread whose
-// whole stack is 64 KiB: the stack scratch bound of the header holds.
+// The fast products, squares, powers, the root finder and the product of
+// linear factors on a thread whose whole stack is 64 KiB: the stack scratch
+// bound of the header holds.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -13,7 +14,7 @@ using polyref::Poly;
 namespace {
 
 struct Work {
-    Poly A, B, C, F, R, W, roots, want;
+    Poly A, B, C, F, R, W, roots, want, lambda_roots, L, T;
     int count = 0;
 };
 
@@ -27,6 +28,8 @@ void *run_kernels(void *arg) {
     polpowmod64s(x, (long long)(p - 1), w.F.data(), 1, 1000, w.R.data(), w.W.data(), p);
     Poly F = w.F, W(3 * 1000 - 1);
     w.count = polroots64s(F.data(), 1000, w.roots.data(), W.data(), p);
+    const int n = (int)w.lambda_roots.size();  // halves beyond one Karatsuba
+    polLambda64s(w.lambda_roots.data(), n, w.L.data(), w.T.data(), p);
     return nullptr;
 }
 
@@ -55,6 +58,9 @@ TEST(SmallStack, FastPathsRunIn64KiB) {
     w.R.assign(1000, 0);
     w.W.assign(2 * 1000 - 1, 0);
     w.roots.assign(1000, 0);
+    w.lambda_roots = polyref::random_poly(5299, p);
+    w.L.assign(5301, 0);
+    w.T.assign(5300, 0);
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
@@ -66,6 +72,7 @@ TEST(SmallStack, FastPathsRunIn64KiB) {
     std::sort(w.roots.begin(), w.roots.end());
     std::sort(w.want.begin(), w.want.end());
     EXPECT_EQ(w.roots, w.want);
+    EXPECT_EQ(w.L, polyref::from_roots(w.lambda_roots, p));
 }
 
 }  // namespace
