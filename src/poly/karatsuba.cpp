@@ -39,8 +39,10 @@ int scratch_words(int n) {
 // The linear passes below are a sizeable part of the time at the upper
 // levels (about 3.5 residue additions per coefficient and level); on CPUs
 // with AVX2 they run four lanes wide, chosen at load time (target_clones),
-// with the same branch-free addmod/submod, so the same words.
-#if defined(__x86_64__) && defined(__has_attribute)
+// with the same branch-free addmod/submod, so the same words. The
+// ThreadSanitizer build goes without them: its runtime is not up yet when the
+// loader runs the clones' resolvers, and the program dies before main.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(SPARSEMOD_NO_CLONES)
 #if __has_attribute(target_clones)
 #define SPARSEMOD_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
