@@ -15,15 +15,22 @@ namespace {
 // practice (2^-128), and none of its draws change.
 constexpr int kMaxFailedShifts = 128;
 
-// F monic of degree d >= 1, W: 3d - 1 words (untouched for d = 1).
-void split(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
+// F monic of degree d >= 1, W: 3d - 1 words (untouched for d = 1). With
+// first >= -1, the first shift is already drawn and its power (x + c)^((p-1)/2)
+// mod F, of degree first, is in W.
+void split(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p, int first = -2) {
     while (d > 1) {
         int g = 0;
         for (int failed = 0;; ++failed) {
             if (failed == kMaxFailedShifts)
                 fatal("polsplit64s: polynomial is not a product of distinct non-zero linear factors");
-            UINT64 L[2] = {rand64s((long long)p), 1};
-            int e = polpowmod64s(L, (long long)((p - 1) / 2), F, 1, d, W, W + d, p);
+            int e = first;
+            if (first >= -1) {
+                first = -2;
+            } else {
+                UINT64 L[2] = {rand64s((long long)p), 1};
+                e = polpowmod64s(L, (long long)((p - 1) / 2), F, 1, d, W, W + d, p);
+            }
             // e = -1 (the power is zero) is impossible for valid input and
             // counts as a failed shift like a constant power.
             if (e <= 0) continue;
@@ -44,6 +51,98 @@ void split(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
     roots[0] = negmod(F[0], p);
 }
 
+constexpr UINT64 kRootsMult = 0x5851f42d4c957f2bULL;
+
+// Deterministic Miller-Rabin for a word n, R = recip1(n): whether n is an
+// odd prime. The first twelve primes as bases decide every n below
+// 3.18 * 10^23, so every word.
+bool odd_prime(UINT64 n, const RECIP &R) {
+    if (n < 3 || n % 2 == 0) return false;
+    static const UINT64 bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+    for (UINT64 b : bases)
+        if (n % b == 0) return n == b;
+    // n > 37 from here, so every base is a residue.
+    UINT64 q = n - 1;
+    int s = 0;
+    while (q % 2 == 0) q /= 2, ++s;
+    for (UINT64 b : bases) {
+        UINT64 x = powmodP64s(b, (long long)q, n, R);
+        if (x == 1 || x == n - 1) continue;
+        int i = 1;
+        for (; i < s; ++i) {
+            x = mulrec(x, x, R);
+            if (x == n - 1) break;
+        }
+        if (i == s) return false;
+    }
+    return true;
+}
+
+// From this degree on the root finder for an odd prime p saves one powering:
+// the first splitting power h = (x + c)^((p-1)/2) mod F is taken before the
+// gcd with x^(p-1) - 1, and x^(p-1) mod F follows from it, since (x + c)^p =
+// x^p + c gives x^p = (x + c)*h^2 - c (mod F), and x^(p-1) = x^p / x (x is
+// invertible modulo F, F(0) != 0). The powers are the unique residues the
+// separate powerings give, the first shift is the same draw from the same
+// state, and the generator ends where the separate route leaves it, so the
+// roots, their order and the generator state are the same. Below degree 8
+// the separate powerings stay: the primality test (twelve powerings of
+// words) would be a large part of the powering it saves. Any modulus that
+// is not an odd prime takes the separate powerings too.
+constexpr int kSharedPowerMin = 8;
+
+// F monic of degree d >= 2 with F(0) != 0, p an odd prime, W: 3d - 1 words.
+int roots_shared_power(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p, const RECIP &P) {
+    const UINT64 seed0 = seed, mult0 = mult;
+    seed = 1;
+    mult = kRootsMult;
+    const UINT64 c = rand64s((long long)p);
+    UINT64 L[2] = {c, 1};
+    const int dh = polpowmod64s(L, (long long)((p - 1) / 2), F, 1, d, W, W + d, p);
+    UINT64 *h = W + 2 * d - 1;  // d words, beyond what the gcd below touches
+    polcopy64s(W, dh, h);
+    // Q = h^2 mod F in W[0..d-1].
+    int dq = -1;
+    if (dh >= 0) {
+        dq = polsqr64s(h, W, dh, p);
+        if (dq >= d) dq = poldiv64s(W, F, dq, d, p);
+    }
+    for (int i = dq + 1; i < d; ++i) W[i] = 0;
+    // W = x^p = x*Q + c*Q - c mod F (F monic: x*Q less Q[d-1]*F).
+    const UINT64 top = W[d - 1];
+    for (int i = d - 1; i >= 0; --i) {
+        const UINT64 below = i > 0 ? W[i - 1] : 0;
+        W[i] = submod(addmod(below, mulrec(c, W[i], P), p), mulrec(top, F[i], P), p);
+    }
+    W[0] = submod(W[0], c, p);
+    // W = x^(p-1) = (W - k*F) / x with k = W[0] / F[0].
+    const UINT64 k = mulrec(W[0], modinv64s((long long)F[0], (long long)p), P);
+    for (int i = 0; i < d - 1; ++i) W[i] = submod(W[i + 1], mulrec(k, F[i + 1], P), p);
+    W[d - 1] = negmod(k, p);
+    const int e = strip_degree(W, d - 1);
+    int g = d;
+    if (e != 0 || W[0] != 1) {
+        W[0] = submod(W[0], 1, p);
+        g = polgcd64s(F, W, d, e, p);
+    }
+    if (g < 2) {
+        if (g == 0) {
+            seed = seed0;
+            mult = mult0;
+            return 0;
+        }
+        seed = 1;  // no shift is drawn for one root
+        roots[0] = negmod(F[0], p);
+        return 1;
+    }
+    // The first power modulo the gcd G: h mod G, as G divides F.
+    polcopy64s(h, dh, W);
+    int first = dh;
+    if (g < d && dh >= g) first = poldiv64s(W, F, dh, g, p);
+    split(F, g, roots, W, p, first);
+    return g;
+}
+
 // F normalised of degree d >= 0, W: 3d - 1 words.
 int roots_of(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
     if (d > 0 && F[0] == 0) {
@@ -55,6 +154,7 @@ int roots_of(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
     if (d == 0) return 0;
     const RECIP P = recip1(p);
     make_monic(F, d, p, P);
+    if (d >= kSharedPowerMin && odd_prime(p, P)) return roots_shared_power(F, d, roots, W, p, P);
     UINT64 X[2] = {0, 1};
     int e = polpowmod64s(X, (long long)(p - 1), F, 1, d, W, W + d, p);
     int g = d;
@@ -66,7 +166,7 @@ int roots_of(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
     }
     if (g == 0) return 0;
     seed = 1;
-    mult = 0x5851f42d4c957f2bULL;
+    mult = kRootsMult;
     split(F, g, roots, W, p);
     return g;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "reference.h"
 #include "testkit.h"
@@ -149,6 +150,110 @@ TEST(PolRootsFast, SameOrderAsTheClassicalPowers) {
             ASSERT_EQ(classical_roots(f, want.data(), p), t);
             ASSERT_EQ(roots, want) << "p = " << p << ", d = " << d;
         }
+    }
+}
+
+// The root finder as defined, from exported steps only: made monic, zero
+// roots first, x^(p-1) mod F by its own powering, the gcd with x^(p-1) - 1,
+// the generator reset and polsplit64s. Returns the count; roots in order.
+int separate_route(Poly F, Poly &roots, UINT64 p) {
+    int d = (int)F.size() - 1;
+    roots.assign(d, 0);
+    int n = 0;
+    const UINT64 w = polyref::inverse(F[d], p);
+    for (UINT64 &c : F) c = testkit::ref_mulmod(c, w, p);
+    int k = 0;
+    while (k < d && F[k] == 0) ++k;
+    if (k > 0) roots[n++] = 0;
+    F.erase(F.begin(), F.begin() + k);
+    d -= k;
+    if (d == 0) return n;
+    Poly X = {0, 1}, R(d), W(2 * d - 1);
+    const int e = polpowmod64s(X.data(), (long long)(p - 1), F.data(), 1, d, R.data(), W.data(), p);
+    int g = d;
+    if (e != 0 || R[0] != 1) {
+        R[0] = sub64s(R[0], 1, p);
+        g = polgcd64s(F.data(), R.data(), d, e, p);
+    }
+    if (g == 0) return n;
+    seed = 1;
+    mult = 0x5851f42d4c957f2bULL;
+    Poly W3(3 * g - 1 > 0 ? 3 * g - 1 : 1);
+    polsplit64s(F.data(), g, roots.data() + n, W3.data(), p);
+    return n + g;
+}
+
+// polroots64s on a copy of f against separate_route, both from the generator
+// state (s0, m0): the count, every root in order, the state afterwards.
+void expect_separate_route(const Poly &f, UINT64 p, UINT64 s0, UINT64 m0) {
+    const int d = (int)f.size() - 1;
+    seed = s0;
+    mult = m0;
+    Poly want;
+    const int wcount = separate_route(f, want, p);
+    const UINT64 wseed = seed, wmult = mult;
+    seed = s0;
+    mult = m0;
+    Poly F = f, roots(d, 0), W(3 * d - 1);
+    const int count = polroots64s(F.data(), d, roots.data(), W.data(), p);
+    ASSERT_EQ(count, wcount) << "p = " << p << ", d = " << d;
+    ASSERT_TRUE(std::equal(want.begin(), want.begin() + count, roots.begin())) << "p = " << p << ", d = " << d;
+    EXPECT_EQ(seed, wseed) << "p = " << p << ", d = " << d;
+    EXPECT_EQ(mult, wmult) << "p = " << p << ", d = " << d;
+}
+
+TEST(PolRootsFast, SharedFirstPowerAsTheSeparateRoute) {
+    // From degree 8 on, for an odd prime, the first splitting power also
+    // gives x^(p-1) mod F. Against the separate powerings: the count, every
+    // root in order, and the generator state after the call, for F with
+    // every root in the field (the gcd is F), with roots doubled, a zero
+    // root and a factor without roots (the gcd is smaller), with one root
+    // and with none (the generator untouched), not monic; on both sides of
+    // degree 8.
+    for (UINT64 p : {P63, (UINT64)101, (UINT64)65537}) {
+        UINT64 n = 2;
+        while (polyref::pow_mod(n, (p - 1) / 2, p) == 1) ++n;
+        Poly quad = {p - n, 0, 1};  // x^2 - n, no roots
+        Poly none = {1};
+        for (int i = 0; i < 20; ++i) none = polyref::mul(none, quad, p);
+        for (int t : {7, 8, 9, 33, 90}) {
+            const std::vector<UINT64> r = polyref::distinct_nonzero(t, p);
+            std::vector<UINT64> rr = r;
+            rr.insert(rr.end(), r.begin(), r.begin() + 5);
+            rr.push_back(0);
+            Poly scaled = polyref::from_roots(r, p);
+            for (UINT64 &c : scaled) c = testkit::ref_mulmod(c, 7, p);
+            const Poly cases[] = {polyref::from_roots(r, p), polyref::mul(polyref::from_roots(rr, p), quad, p),
+                                  scaled, polyref::mul(polyref::from_roots({r[0]}, p), none, p),
+                                  polyref::mul(none, polyref::from_roots({r[1], r[1]}, p), p), none};
+            for (const Poly &f : cases) {
+                SCOPED_TRACE("t = " + std::to_string(t));
+                expect_separate_route(f, p, 12345, 678910);
+            }
+        }
+    }
+}
+
+TEST(PolRootsFast, SharedFirstPowerWhenTheFirstShiftIsARoot) {
+    // F with x + c as a factor, c the first shift the root finder draws: for
+    // F = (x + c)^9 the first power is zero modulo F (one root, -c); with
+    // further roots it vanishes at -c and the split goes on. Against the
+    // separate powerings, as above.
+    for (UINT64 p : {P63, (UINT64)101, (UINT64)65537}) {
+        seed = 1;
+        mult = 0x5851f42d4c957f2bULL;
+        const UINT64 c = rand64s((long long)p);
+        const UINT64 r0 = c == 0 ? 0 : p - c;  // the root of x + c
+        std::vector<UINT64> others;
+        for (UINT64 r : polyref::distinct_nonzero(12, p))
+            if (r != r0) others.push_back(r);
+        Poly power = {1};
+        for (int i = 0; i < 9; ++i) power = polyref::mul(power, Poly{c, 1}, p);
+        std::vector<UINT64> with_root = others;
+        with_root.insert(with_root.begin() + 3, r0);
+        const Poly cases[] = {power, polyref::mul(power, polyref::from_roots({others[0], others[1]}, p), p),
+                              polyref::from_roots(with_root, p)};
+        for (const Poly &f : cases) expect_separate_route(f, p, 777, 999);
     }
 }
 
