@@ -13,8 +13,9 @@
 //     not wrap, its high word is below d, and one 2-by-1 reduction by the
 //     RECIP record gives the residue shifted by s.
 // Neither uses a hardware division. On processors with AVX-512 the long
-// loops run eight coefficients at a time instead (linear_step_x8), with the
-// same words.
+// loops run eight coefficients at a time instead (linear_step_x8), on those
+// with AVX2 only four at a time for p < 2^61 (linear_step_x4), with the same
+// words.
 //
 // The remainder sequences that call this invert the leading word of every
 // new remainder next. That inverse is computed here, one Euclidean step per
@@ -148,6 +149,79 @@ __attribute__((target("avx512f,avx512dq"))) inline void linear_step_x8(UINT64 *A
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+// Whether this processor (and its operating system) runs the four-lane step.
+inline bool has_x4() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// x where the sign bit of x - c is set, else x - c: for x in [0, 2c) with
+// 2c <= 2^63, x - c lies in [-c, c) as a signed word, negative exactly when
+// x < c.
+__attribute__((target("avx2"))) inline __m256i drop_signed(__m256i x, __m256i c) {
+    const __m256i r = _mm256_sub_epi64(x, c);
+    return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(r), _mm256_castsi256_pd(x),
+                                                 _mm256_castsi256_pd(r)));
+}
+
+// The quotient form of the step, four coefficients at a time with AVX2
+// (processors without AVX-512), p < 2^61: A[i] = A[i] - a*B[i-1] - b*B[i] for
+// i in [lo, hi], 1 <= lo, aq and bq the quotients floor(a*2^64/p) and
+// floor(b*2^64/p), every word a residue. AVX2 has only the 32-by-32-bit
+// product, so:
+//   - each high word hi(aq*u) is taken as in mulhi_short: u1*aq1 +
+//     (u1*aq0 >> 32) + (u0*aq1 >> 32), short by at most 2 (three products);
+//   - the low word of t = a*u + b*v - q*p (q the sum of the two high words)
+//     is wanted modulo 2^64 only: the three products of the low halves plus
+//     2^32 times the sum of the six cross products, all modulo 2^64 (nine
+//     products; the cross products of the two high halves are multiples of
+//     2^64 and left out).
+// As in the eight-lane short form t is then exact in [0, 8p), 8p < 2^64, and
+// dropping 4p, 2p and p gives the residue; with 4p < 2^63 each drop is
+// decided by the sign bit of the difference (drop_signed). Last A[i] - t, in
+// (-p, p) as a signed word, plus p where negative. The same words as the
+// scalar forms. Coefficients past the last group of four go through the
+// scalar coefficient of L.
+template <class Step>
+__attribute__((target("avx2"))) inline void linear_step_x4(UINT64 *A, const UINT64 *B, int lo, int hi,
+                                                           const Step &L) {
+    const UINT64 m32 = 0xffffffffu;
+    const __m256i a0 = _mm256_set1_epi64x((long long)(L.a & m32)), a1 = _mm256_set1_epi64x((long long)(L.a >> 32));
+    const __m256i b0 = _mm256_set1_epi64x((long long)(L.b & m32)), b1 = _mm256_set1_epi64x((long long)(L.b >> 32));
+    const __m256i aq0 = _mm256_set1_epi64x((long long)(L.aq & m32)),
+                  aq1 = _mm256_set1_epi64x((long long)(L.aq >> 32));
+    const __m256i bq0 = _mm256_set1_epi64x((long long)(L.bq & m32)),
+                  bq1 = _mm256_set1_epi64x((long long)(L.bq >> 32));
+    const __m256i p0 = _mm256_set1_epi64x((long long)(L.p & m32)), p1 = _mm256_set1_epi64x((long long)(L.p >> 32));
+    const __m256i vp = _mm256_set1_epi64x((long long)L.p), vp2 = _mm256_set1_epi64x((long long)(2 * L.p)),
+                  vp4 = _mm256_set1_epi64x((long long)(4 * L.p));
+    int i = lo;
+    for (; i + 3 <= hi; i += 4) {
+        const __m256i u = _mm256_loadu_si256((const __m256i *)(B + i - 1));
+        const __m256i v = _mm256_loadu_si256((const __m256i *)(B + i));
+        const __m256i x = _mm256_loadu_si256((const __m256i *)(A + i));
+        const __m256i u1 = _mm256_srli_epi64(u, 32), v1 = _mm256_srli_epi64(v, 32);
+        __m256i q = _mm256_add_epi64(_mm256_mul_epu32(u1, aq1), _mm256_mul_epu32(v1, bq1));
+        q = _mm256_add_epi64(q, _mm256_add_epi64(_mm256_srli_epi64(_mm256_mul_epu32(u1, aq0), 32),
+                                                 _mm256_srli_epi64(_mm256_mul_epu32(u, aq1), 32)));
+        q = _mm256_add_epi64(q, _mm256_add_epi64(_mm256_srli_epi64(_mm256_mul_epu32(v1, bq0), 32),
+                                                 _mm256_srli_epi64(_mm256_mul_epu32(v, bq1), 32)));
+        const __m256i q1 = _mm256_srli_epi64(q, 32);
+        __m256i t = _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epu32(u, a0), _mm256_mul_epu32(v, b0)),
+                                     _mm256_mul_epu32(q, p0));
+        __m256i c = _mm256_add_epi64(_mm256_add_epi64(_mm256_mul_epu32(u1, a0), _mm256_mul_epu32(u, a1)),
+                                     _mm256_add_epi64(_mm256_mul_epu32(v1, b0), _mm256_mul_epu32(v, b1)));
+        c = _mm256_sub_epi64(c, _mm256_add_epi64(_mm256_mul_epu32(q1, p0), _mm256_mul_epu32(q, p1)));
+        t = _mm256_add_epi64(t, _mm256_slli_epi64(c, 32));
+        t = drop_signed(drop_signed(drop_signed(t, vp4), vp2), vp);
+        const __m256i r = _mm256_sub_epi64(x, t), rp = _mm256_add_epi64(r, vp);
+        const __m256i y = _mm256_castpd_si256(
+            _mm256_blendv_pd(_mm256_castsi256_pd(r), _mm256_castsi256_pd(rp), _mm256_castsi256_pd(r)));
+        _mm256_storeu_si256((__m256i *)(A + i), y);
+    }
+    for (; i <= hi; ++i) A[i] = L.shoup_coef(A[i], B[i - 1], B[i]);
+}
 #endif
 
 // Whether the steps modulo p run eight coefficients at a time (the
@@ -163,15 +237,28 @@ inline bool linear_step_vectorised(UINT64 p) {
 #endif
 }
 
+// Whether the steps modulo p run four coefficients at a time instead (AVX2
+// without AVX-512, p < 2^61).
+inline bool linear_step_x4_taken(UINT64 p) {
+#ifdef SPARSEMOD_HAVE_X8
+    static const bool x4 = has_x4() && !has_x8();
+    return x4 && p < (1ULL << 61);
+#else
+    (void)p;
+    return false;
+#endif
+}
+
 // One coefficient of A - (a*x + b)*B, for the two forms above (at the two
 // ends the caller passes 0 for the missing B[-1] or B[dB+1]).
 struct LinearStep {
     UINT64 a, b, aq, bq, p, p2, nas, nbs;
     RECIP R;
-    bool shoup, vector = false;
+    bool shoup, vector = false, x4 = false;
     LinearStep(UINT64 a_, UINT64 b_, UINT64 p_, const RECIP &R_) : a(a_), b(b_), p(p_), R(R_) {
         shoup = p < (1ULL << 62);
         vector = linear_step_vectorised(p);
+        x4 = linear_step_x4_taken(p);
         p2 = 2 * p;
         nas = negmod(a, p) << R.shift;
         nbs = negmod(b, p) << R.shift;
@@ -232,6 +319,10 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
             linear_step_x8<true>(A, B, i, hi, L.a, L.b, L.aq, L.bq, L.p);
         else
             linear_step_x8<false>(A, B, i, hi, L.a, L.b, L.aq, L.bq, L.p);
+        return;
+    }
+    if (Shoup && L.x4 && hi - i >= 7) {
+        linear_step_x4(A, B, i, hi, L);
         return;
     }
 #endif

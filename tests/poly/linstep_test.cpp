@@ -96,3 +96,46 @@ TEST(LinearStep, EightLaneFormsMatchScalarForm) {
     }
 }
 #endif
+
+#ifdef SPARSEMOD_HAVE_X8
+// The four-lane form (AVX2, taken below 2^61 on processors without AVX-512)
+// against the scalar coefficient and the schoolbook reference, from every
+// start index and across every tail length modulo 4, words 0 and p - 1
+// frequent, and every operand p - 1. From 2^61 on the form is not taken.
+TEST(LinearStep, FourLaneFormMatchesScalarForm) {
+    for (UINT64 p : {testkit::P62, testkit::P63, (1ULL << 61) + 15})
+        EXPECT_FALSE(sparsemod::linear_step_x4_taken(p)) << p;
+    if (!sparsemod::has_x4()) GTEST_SKIP() << "no AVX2 here";
+    for (UINT64 p : {kP61, (UINT64)1152921504606846883ULL, (1ULL << 60) + 33, (UINT64)4294967311ULL, (UINT64)101,
+                     (UINT64)3, (UINT64)2}) {
+        const RECIP R = recip1(p);
+        for (int iter = 0; iter < 300; ++iter) {
+            const int n = 1 + (int)testkit::random_below(40);
+            const int lo = 1 + (int)testkit::random_below((UINT64)n);
+            Poly B(n + 1), A(n + 1);
+            const bool maximal = iter % 10 == 0;
+            for (int i = 0; i <= n; ++i) {
+                const int kind = (int)testkit::random_below(4);
+                B[i] = maximal || kind == 1 ? p - 1 : kind == 0 ? 0 : testkit::random_below(p);
+                A[i] = maximal || testkit::random_below(4) == 0 ? p - 1 : testkit::random_below(p);
+            }
+            const UINT64 a = maximal || testkit::random_below(2) ? p - 1 : testkit::random_below(p);
+            const UINT64 b = maximal ? p - 1 : testkit::random_below(2) ? 1 % p : testkit::random_below(p);
+            const sparsemod::LinearStep L(a, b, p, R);
+            Poly S = A;
+            for (int i = lo; i <= n; ++i) S[i] = L.shoup_coef(S[i], B[i - 1], B[i]);
+            Poly V = A;
+            sparsemod::linear_step_x4(V.data(), B.data(), lo, n, L);
+            ASSERT_EQ(V, S) << p << " " << lo << " " << n;
+            // The whole step (the four-lane loop inside where it is taken)
+            // against the reference.
+            const Poly want = step_reference(A, B, a, b, p);
+            Poly G = A;
+            G.resize(want.size(), 0);
+            const int d = sparsemod::sub_linear_times(G.data(), B.data(), a, b, n, n, p, R);
+            ASSERT_EQ(G, want) << p << " " << n;
+            ASSERT_EQ(d, deg(trimmed(want)));
+        }
+    }
+}
+#endif
