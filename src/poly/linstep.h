@@ -46,6 +46,18 @@ inline UINT64 shoup_quotient(UINT64 w, const RECIP &R) {
 // The inverse of a word a modulo m > 1 (0 when there is none), by the signed
 // Euclidean algorithm tracking the coefficient of a: linear_step_range
 // advances it one division per coefficient, finish() completes it.
+// One division of that algorithm on (x, c) with coefficients (f, e):
+// true when the remainder is 0 (x then holds the gcd, f its coefficient).
+inline bool euclid_step(long long &x, long long &c, long long &f, long long &e) {
+    const long long q = x / c, g = x - q * c, h = f - q * e;
+    f = e;
+    x = c;
+    if (g == 0) return true;
+    c = g;
+    e = h;
+    return false;
+}
+
 struct SteppedInverse {
     long long x, c, f, e, m;
     bool done;
@@ -56,13 +68,7 @@ struct SteppedInverse {
     UINT64 finish() {
         if (!done) {
             long long x_ = x, c_ = c, f_ = f, e_ = e;
-            for (;;) {
-                long long q = x_ / c_, g = x_ - q * c_, h = f_ - q * e_;
-                f_ = e_;
-                x_ = c_;
-                if (g == 0) break;
-                c_ = g;
-                e_ = h;
+            while (!euclid_step(x_, c_, f_, e_)) {
             }
             x = x_, c = c_, f = f_, e = e_;
             done = true;
@@ -183,24 +189,23 @@ __attribute__((target("avx2"))) inline __m256i drop_signed(__m256i x, __m256i c)
 // (-p, p) as a signed word, plus p where negative. The same words as the
 // scalar forms. Coefficients past the last group of four go through the
 // scalar coefficient of L.
-template <class Step>
-__attribute__((target("avx2"))) inline void linear_step_x4(UINT64 *A, const UINT64 *B, int lo, int hi,
-                                                           const Step &L) {
-    const UINT64 m32 = 0xffffffffu;
-    const __m256i a0 = _mm256_set1_epi64x((long long)(L.a & m32)), a1 = _mm256_set1_epi64x((long long)(L.a >> 32));
-    const __m256i b0 = _mm256_set1_epi64x((long long)(L.b & m32)), b1 = _mm256_set1_epi64x((long long)(L.b >> 32));
-    const __m256i aq0 = _mm256_set1_epi64x((long long)(L.aq & m32)),
-                  aq1 = _mm256_set1_epi64x((long long)(L.aq >> 32));
-    const __m256i bq0 = _mm256_set1_epi64x((long long)(L.bq & m32)),
-                  bq1 = _mm256_set1_epi64x((long long)(L.bq >> 32));
-    const __m256i p0 = _mm256_set1_epi64x((long long)(L.p & m32)), p1 = _mm256_set1_epi64x((long long)(L.p >> 32));
-    const __m256i vp = _mm256_set1_epi64x((long long)L.p), vp2 = _mm256_set1_epi64x((long long)(2 * L.p)),
-                  vp4 = _mm256_set1_epi64x((long long)(4 * L.p));
-    int i = lo;
-    for (; i + 3 <= hi; i += 4) {
-        const __m256i u = _mm256_loadu_si256((const __m256i *)(B + i - 1));
-        const __m256i v = _mm256_loadu_si256((const __m256i *)(B + i));
-        const __m256i x = _mm256_loadu_si256((const __m256i *)(A + i));
+// The broadcast words of one step (a, b, aq, bq and p in 32-bit halves; p,
+// 2p and 4p) and four coefficients x - a*u - b*v of the step, from u =
+// B[i-1..i+2], v = B[i..i+3] and x = A[i..i+3].
+struct X4Step {
+    __m256i a0, a1, b0, b1, aq0, aq1, bq0, bq1, p0, p1, vp, vp2, vp4;
+    template <class Step>
+    __attribute__((target("avx2"))) explicit X4Step(const Step &L) {
+        const UINT64 m32 = 0xffffffffu;
+        a0 = _mm256_set1_epi64x((long long)(L.a & m32)), a1 = _mm256_set1_epi64x((long long)(L.a >> 32));
+        b0 = _mm256_set1_epi64x((long long)(L.b & m32)), b1 = _mm256_set1_epi64x((long long)(L.b >> 32));
+        aq0 = _mm256_set1_epi64x((long long)(L.aq & m32)), aq1 = _mm256_set1_epi64x((long long)(L.aq >> 32));
+        bq0 = _mm256_set1_epi64x((long long)(L.bq & m32)), bq1 = _mm256_set1_epi64x((long long)(L.bq >> 32));
+        p0 = _mm256_set1_epi64x((long long)(L.p & m32)), p1 = _mm256_set1_epi64x((long long)(L.p >> 32));
+        vp = _mm256_set1_epi64x((long long)L.p), vp2 = _mm256_set1_epi64x((long long)(2 * L.p));
+        vp4 = _mm256_set1_epi64x((long long)(4 * L.p));
+    }
+    __attribute__((target("avx2"))) inline __m256i coef(__m256i u, __m256i v, __m256i x) const {
         const __m256i u1 = _mm256_srli_epi64(u, 32), v1 = _mm256_srli_epi64(v, 32);
         __m256i q = _mm256_add_epi64(_mm256_mul_epu32(u1, aq1), _mm256_mul_epu32(v1, bq1));
         q = _mm256_add_epi64(q, _mm256_add_epi64(_mm256_srli_epi64(_mm256_mul_epu32(u1, aq0), 32),
@@ -216,11 +221,40 @@ __attribute__((target("avx2"))) inline void linear_step_x4(UINT64 *A, const UINT
         t = _mm256_add_epi64(t, _mm256_slli_epi64(c, 32));
         t = drop_signed(drop_signed(drop_signed(t, vp4), vp2), vp);
         const __m256i r = _mm256_sub_epi64(x, t), rp = _mm256_add_epi64(r, vp);
-        const __m256i y = _mm256_castpd_si256(
+        return _mm256_castpd_si256(
             _mm256_blendv_pd(_mm256_castsi256_pd(r), _mm256_castsi256_pd(rp), _mm256_castsi256_pd(r)));
-        _mm256_storeu_si256((__m256i *)(A + i), y);
     }
+    // A[i..i+3] stepped.
+    __attribute__((target("avx2"))) inline void at(UINT64 *A, const UINT64 *B, int i) const {
+        const __m256i u = _mm256_loadu_si256((const __m256i *)(B + i - 1));
+        const __m256i v = _mm256_loadu_si256((const __m256i *)(B + i));
+        const __m256i x = _mm256_loadu_si256((const __m256i *)(A + i));
+        _mm256_storeu_si256((__m256i *)(A + i), coef(u, v, x));
+    }
+};
+
+template <class Step>
+__attribute__((target("avx2"))) inline void linear_step_x4(UINT64 *A, const UINT64 *B, int lo, int hi,
+                                                           const Step &L) {
+    const X4Step X(L);
+    int i = lo;
+    for (; i + 3 <= hi; i += 4) X.at(A, B, i);
     for (; i <= hi; ++i) A[i] = L.shoup_coef(A[i], B[i - 1], B[i]);
+}
+
+// The four-lane step over groups of four from i on, one division of the
+// stepped inversion (x, c, f, e) per group, until the inversion is done or
+// fewer than four coefficients are left; returns the index reached.
+template <class Step>
+__attribute__((target("avx2"))) inline int linear_step_x4_inverting(UINT64 *A, const UINT64 *B, int i, int hi,
+                                                                    const Step &L, long long &x, long long &c,
+                                                                    long long &f, long long &e, bool &done) {
+    const X4Step X(L);
+    for (; !done && i + 3 <= hi; i += 4) {
+        X.at(A, B, i);
+        done = euclid_step(x, c, f, e);
+    }
+    return i;
 }
 #endif
 
@@ -298,18 +332,13 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
     if (inv && !inv->done) {
         long long x = inv->x, c = inv->c, f = inv->f, e = inv->e;
         bool done = false;
-        for (; i <= hi; ++i) {
+#ifdef SPARSEMOD_HAVE_X8
+        // Four coefficients to a division where the four-lane step is taken.
+        if (Shoup && L.x4) i = linear_step_x4_inverting(A, B, i, hi, L, x, c, f, e, done);
+#endif
+        for (; !done && i <= hi; ++i) {
             A[i] = Shoup ? L.shoup_coef(A[i], B[i - 1], B[i]) : L.record_coef(A[i], B[i - 1], B[i]);
-            long long q = x / c, g = x - q * c, h = f - q * e;
-            f = e;
-            x = c;
-            if (g == 0) {
-                done = true;
-                ++i;
-                break;
-            }
-            c = g;
-            e = h;
+            done = euclid_step(x, c, f, e);
         }
         inv->x = x, inv->c = c, inv->f = f, inv->e = e, inv->done = done;
     }

@@ -110,7 +110,9 @@ TEST(LinearStep, FourLaneFormMatchesScalarForm) {
                      (UINT64)3, (UINT64)2}) {
         const RECIP R = recip1(p);
         for (int iter = 0; iter < 300; ++iter) {
-            const int n = 1 + (int)testkit::random_below(40);
+            // (Long ones too: the inverting form of the step runs a division
+            // per four coefficients, about 35 of them for a 60-bit prime.)
+            const int n = 1 + (int)testkit::random_below(iter % 3 == 0 ? 300 : 40);
             const int lo = 1 + (int)testkit::random_below((UINT64)n);
             Poly B(n + 1), A(n + 1);
             const bool maximal = iter % 10 == 0;
@@ -135,6 +137,13 @@ TEST(LinearStep, FourLaneFormMatchesScalarForm) {
             const int d = sparsemod::sub_linear_times(G.data(), B.data(), a, b, n, n, p, R);
             ASSERT_EQ(G, want) << p << " " << n;
             ASSERT_EQ(d, deg(trimmed(want)));
+            // With the inverse of the new A[n-1] formed alongside.
+            UINT64 w = 12345;
+            G = A;
+            G.resize(want.size(), 0);
+            ASSERT_EQ(sparsemod::sub_linear_times(G.data(), B.data(), a, b, n, n, p, R, &w), d);
+            ASSERT_EQ(G, want) << p << " " << n;
+            ASSERT_EQ(w, (UINT64)modinv64s((long long)want[n - 1], (long long)p)) << p << " " << n;
         }
     }
 }
