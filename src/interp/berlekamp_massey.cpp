@@ -12,9 +12,11 @@
 // stops as soon as the order would pass m; the remainder sequence then gives
 // what its own steps produce. The shift-register form needs a field, so it
 // is taken for prime moduli only (a deterministic Miller-Rabin test), and
-// only where the steps of the remainder sequence are not vectorised
-// (linstep.h: AVX-512, every p): eight coefficients at a time, the sequence
-// is the faster (at t = 1024 near 2^63, 1.2 ms against 1.9 ms).
+// only where the steps of the remainder sequence do not run eight
+// coefficients at a time (linstep.h: AVX-512, every p), where the sequence
+// is the faster (at t = 1024 near 2^63, 1.2 ms against 1.9 ms). Four at a
+// time (AVX2, p < 2^61) it is not: 3.3 ms against 2.85 ms for Massey's form
+// at t = 1024, p = 2^60 - 93.
 #include "arith/primality.h"
 #include "interp/massey.h"
 #include "poly/accum.h"
