@@ -273,8 +273,9 @@ ExtResult xgcd_reference(const Poly &a, const Poly &b, UINT64 p) {
 // common factors small and large, unequal and equal degrees, and modulo 101
 // quotients of degree above one.
 TEST(PolGcd, LargeDegreesAgreeWithThePlainSequence) {
-    // (On AVX-512 the steps run eight coefficients at a time for every p.)
-    for (UINT64 p : {testkit::P63, P62, (UINT64)1152921504606846883ULL, (UINT64)101}) {
+    // (On AVX-512 the steps run eight coefficients at a time for every p;
+    // with AVX2 alone four at a time below 2^61, up to 2^61 - 1.)
+    for (UINT64 p : {testkit::P63, P62, (UINT64)2305843009213693951ULL, (UINT64)1152921504606846883ULL, (UINT64)101}) {
         for (int iter = 0; iter < 24; ++iter) {
             const int dc = iter % 4 == 3 ? 150 + (int)testkit::random_below(150) : (int)testkit::random_below(6);
             Poly c = random_poly(dc, p);
