@@ -20,8 +20,10 @@ namespace sparsemod {
 
 // GCC 12 reports the "undefined" pass-through operand of its own AVX-512
 // shift intrinsics as maybe used uninitialized once they are inlined here.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Whether this processor (and its operating system) runs the kernels built
 // on this header.
@@ -78,7 +80,9 @@ __attribute__((target("avx512f,avx512dq"))) inline void scale_x8(const UINT64 *s
     }
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 }  // namespace sparsemod
 

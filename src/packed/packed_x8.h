@@ -13,9 +13,11 @@
 
 // GCC 12 reports the "undefined" pass-through operand of its own AVX-512
 // intrinsics as (maybe) used uninitialized once they are inlined.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace sparsemod {
 
@@ -138,7 +140,9 @@ SPARSEMOD_X8 inline void coefficient_times_monomials_x8(const __m512i *w, const 
 
 }  // namespace sparsemod
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif  // SPARSEMOD_HAVE_X8
 

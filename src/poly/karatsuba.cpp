@@ -41,8 +41,11 @@ int scratch_words(int n) {
 // with AVX2 they run four lanes wide, chosen at load time (target_clones),
 // with the same branch-free addmod/submod, so the same words. The
 // ThreadSanitizer build goes without them: its runtime is not up yet when the
-// loader runs the clones' resolvers, and the program dies before main.
-#if defined(__x86_64__) && defined(__has_attribute) && !defined(SPARSEMOD_NO_CLONES)
+// loader runs the clones' resolvers, and the program dies before main. So
+// does a Clang build: Clang 14 gives the resolvers default visibility, and
+// they would be exported.
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(SPARSEMOD_NO_CLONES) && \
+    !defined(__clang__)
 #if __has_attribute(target_clones)
 #define SPARSEMOD_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
