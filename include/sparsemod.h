@@ -19,7 +19,7 @@
  *   - "fatal" means: one line on standard output, then exit status 1.
  *
  * Stack: the dense-polynomial and interpolation functions allocate nothing.
- * From the Karatsuba sizes on (64 coefficients for products, 100 for
+ * From the Karatsuba sizes on (48 coefficients for products, 100 for
  * squares) a product or square takes one stack scratch array of 40 KiB, and
  * so does polpowmod64s for a modulus of degree 288 (384 for p below 2^62)
  * to 1037 (its squares, products and reductions share that one array); with

@@ -140,11 +140,11 @@ int main() {
     auto product_target = [](int n) {
         return n <= 32 ? 0.6 : n == 128 ? 0.9 : n == 512 ? 0.8 : n == 2048 ? 0.9 : -1;
     };
-    for (int n : {8, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192}) {
+    for (int n : {8, 32, 64, 128, 256, 512, 1000, 1024, 2048, 4096, 8192}) {
         product_row("polmul64s", n, pn, true, false, product_target(n));
         product_row("polmul64s", n, p63, false, false, product_target(n));
     }
-    for (int n : {8, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192}) {
+    for (int n : {8, 32, 64, 128, 256, 512, 1000, 1024, 2048, 4096, 8192}) {
         product_row("polsqr64s", n, pn, true, true, product_target(n));
         product_row("polsqr64s", n, p63, false, true, product_target(n));
     }

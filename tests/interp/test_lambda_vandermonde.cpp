@@ -50,8 +50,8 @@ TEST(PolLambda, EveryLengthAgainstFactorsOneByOne) {
 }
 
 // The halving multiplies the lower parts of halves of k and n - k roots:
-// Karatsuba from 128 roots at the top level (halves of 64), from 256 one
-// level down, and above one Karatsuba's scratch (halves beyond 2600) the
+// Karatsuba from 96 roots at the top level (halves of 48), from 192 one
+// level down (128 and 256 when products split from 64), and above one Karatsuba's scratch (halves beyond 2600) the
 // product splits again. The result is unique, so it must equal the factors
 // multiplied one by one, for a prime where the sums are tightest and for a
 // small one (repeated roots, many zero words).
@@ -60,8 +60,8 @@ TEST(PolLambda, AcrossTheKaratsubaSizes) {
         UINT64 p;
         std::vector<int> lengths;
     } cases[] = {
-        {testkit::P63, {126, 127, 128, 129, 200, 255, 256, 257, 1023, 5300}},
-        {101, {127, 128, 129, 256, 700}},
+        {testkit::P63, {95, 96, 97, 126, 127, 128, 129, 191, 192, 200, 255, 256, 257, 1023, 5300}},
+        {101, {95, 96, 127, 128, 129, 192, 256, 700}},
     };
     for (const auto &c : cases) {
         for (int n : c.lengths) {

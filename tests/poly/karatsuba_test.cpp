@@ -18,10 +18,12 @@ constexpr UINT64 kSmallPrime = 101;
 const UINT64 kTestPrimes[] = {P63, kSmallPrime};
 
 // Lengths (degree + 1) on both sides of each threshold.
-// (64 and 100 are the Karatsuba thresholds of products and squares; one
-// Karatsuba fits the scratch up to 2600 and 2642; an aliased output can be
-// copied beside it up to 1744.)
-const int kLengths[] = {63, 64, 65, 99, 100, 101, 128, 129, 255, 1024, 1744, 1745, 2048, 2600, 2601, 2642, 2643, 4097};
+// (48 and 100 are the Karatsuba thresholds of products and squares, 95-97
+// the lengths whose halves are at the product threshold; one Karatsuba fits
+// the scratch up to 2600 and 2642; an aliased product can be copied beside
+// it up to 1726, an aliased square up to 1744.)
+const int kLengths[] = {47,   48,   49,   63,   64,   65,   95,   96,   97,   99,   100,  101,  128, 129,
+                        255,  1024, 1726, 1727, 1744, 1745, 2048, 2600, 2601, 2642, 2643, 4097};
 
 // polmul64s on A, B into a fresh array with guard words, and with the output
 // as A and as B, against the reference product.
@@ -76,8 +78,9 @@ TEST(Karatsuba, EqualLengthsAcrossThresholds) {
 TEST(Karatsuba, UnequalLengths) {
     // Pieces of the longer factor as long as the shorter, a shorter last piece,
     // and pieces too short for Karatsuba.
-    const std::pair<int, int> dims[] = {{64, 65}, {64, 200}, {65, 195}, {70, 1000}, {300, 301}, {700, 2900},
-                                        {1500, 4100}, {2049, 6000}, {63, 5000}, {100, 6143}};
+    const std::pair<int, int> dims[] = {{64, 65},    {64, 200},    {65, 195},   {70, 1000}, {300, 301},
+                                        {700, 2900}, {1500, 4100}, {2049, 6000}, {63, 5000}, {100, 6143},
+                                        {47, 3000},  {48, 49},     {48, 1001},  {1726, 1900}};
     for (UINT64 p : kTestPrimes)
         for (auto [na, nb] : dims) {
             const Poly A = polyref::random_poly(na - 1, p), B = polyref::random_poly(nb - 1, p);
@@ -105,7 +108,7 @@ TEST(Karatsuba, NotNormalisedInputs) {
 TEST(Karatsuba, AllCoefficientsMaximal) {
     // Every coefficient p - 1 at 2^63 - 25: the differences of halves are 0
     // and every sum in the recombination is as large as it gets.
-    for (int n : {64, 100, 257, 2048, 4100}) {
+    for (int n : {48, 64, 100, 257, 1000, 2048, 4100}) {
         const Poly A(n, P63 - 1), B(n + 37, P63 - 1);
         check_product(A, A, P63);
         check_product(A, B, P63);
