@@ -1,6 +1,7 @@
 // Roots in the prime field of a dense polynomial: equal-degree splitting by
 // random shifts x + c, and the root finder that isolates the distinct
 // non-zero linear factors and splits them with the generator reseeded.
+#include "arith/primality.h"
 #include "poly/linstep.h"
 
 using namespace sparsemod;
@@ -52,31 +53,6 @@ void split(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p, int first = -2)
 }
 
 constexpr UINT64 kRootsMult = 0x5851f42d4c957f2bULL;
-
-// Deterministic Miller-Rabin for a word n, R = recip1(n): whether n is an
-// odd prime. The first twelve primes as bases decide every n below
-// 3.18 * 10^23, so every word.
-bool odd_prime(UINT64 n, const RECIP &R) {
-    if (n < 3 || n % 2 == 0) return false;
-    static const UINT64 bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-    for (UINT64 b : bases)
-        if (n % b == 0) return n == b;
-    // n > 37 from here, so every base is a residue.
-    UINT64 q = n - 1;
-    int s = 0;
-    while (q % 2 == 0) q /= 2, ++s;
-    for (UINT64 b : bases) {
-        UINT64 x = powmodP64s(b, (long long)q, n, R);
-        if (x == 1 || x == n - 1) continue;
-        int i = 1;
-        for (; i < s; ++i) {
-            x = mulrec(x, x, R);
-            if (x == n - 1) break;
-        }
-        if (i == s) return false;
-    }
-    return true;
-}
 
 // From this degree on the root finder for an odd prime p saves one powering:
 // the first splitting power h = (x + c)^((p-1)/2) mod F is taken before the
@@ -154,7 +130,7 @@ int roots_of(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
     if (d == 0) return 0;
     const RECIP P = recip1(p);
     make_monic(F, d, p, P);
-    if (d >= kSharedPowerMin && odd_prime(p, P)) return roots_shared_power(F, d, roots, W, p, P);
+    if (d >= kSharedPowerMin && p > 2 && is_prime_word(p, P)) return roots_shared_power(F, d, roots, W, p, P);
     UINT64 X[2] = {0, 1};
     int e = polpowmod64s(X, (long long)(p - 1), F, 1, d, W, W + d, p);
     int g = d;
