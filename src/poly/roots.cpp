@@ -54,6 +54,15 @@ void split(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p, int first = -2)
 
 constexpr UINT64 kRootsMult = 0x5851f42d4c957f2bULL;
 
+// F monic of degree d, x^(p-1) mod F of degree e in W (clobbered): the degree
+// of gcd(F, x^(p-1) - 1), the product of x - r over the distinct non-zero
+// roots r, left in F (F itself when the power is 1).
+int nonzero_root_part(UINT64 *F, int d, UINT64 *W, int e, UINT64 p) {
+    if (e == 0 && W[0] == 1) return d;
+    W[0] = submod(W[0], 1, p);
+    return polgcd64s(F, W, d, e, p);
+}
+
 // From this degree on the root finder for an odd prime p saves one powering:
 // the first splitting power h = (x + c)^((p-1)/2) mod F is taken before the
 // gcd with x^(p-1) - 1, and x^(p-1) mod F follows from it, since (x + c)^p =
@@ -62,7 +71,7 @@ constexpr UINT64 kRootsMult = 0x5851f42d4c957f2bULL;
 // separate powerings give, the first shift is the same draw from the same
 // state, and the generator ends where the separate route leaves it, so the
 // roots, their order and the generator state are the same. Below degree 8
-// the separate powerings stay: the primality test (twelve powerings of
+// the separate powerings stay: the primality test (seven powerings of
 // words) would be a large part of the powering it saves. Any modulus that
 // is not an odd prime takes the separate powerings too.
 constexpr int kSharedPowerMin = 8;
@@ -95,12 +104,7 @@ int roots_shared_power(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p, con
     const UINT64 k = mulrec(W[0], modinv64s((long long)F[0], (long long)p), P);
     for (int i = 0; i < d - 1; ++i) W[i] = submod(W[i + 1], mulrec(k, F[i + 1], P), p);
     W[d - 1] = negmod(k, p);
-    const int e = strip_degree(W, d - 1);
-    int g = d;
-    if (e != 0 || W[0] != 1) {
-        W[0] = submod(W[0], 1, p);
-        g = polgcd64s(F, W, d, e, p);
-    }
+    const int g = nonzero_root_part(F, d, W, strip_degree(W, d - 1), p);
     if (g < 2) {
         if (g == 0) {
             seed = seed0;
@@ -132,14 +136,8 @@ int roots_of(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
     make_monic(F, d, p, P);
     if (d >= kSharedPowerMin && p > 2 && is_prime_word(p, P)) return roots_shared_power(F, d, roots, W, p, P);
     UINT64 X[2] = {0, 1};
-    int e = polpowmod64s(X, (long long)(p - 1), F, 1, d, W, W + d, p);
-    int g = d;
-    if (e != 0 || W[0] != 1) {
-        // gcd with x^(p-1) - 1: the product of x - r over the distinct
-        // non-zero roots r.
-        W[0] = submod(W[0], 1, p);
-        g = polgcd64s(F, W, d, e, p);
-    }
+    const int e = polpowmod64s(X, (long long)(p - 1), F, 1, d, W, W + d, p);
+    const int g = nonzero_root_part(F, d, W, e, p);
     if (g == 0) return 0;
     seed = 1;
     mult = kRootsMult;
