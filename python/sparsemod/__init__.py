@@ -9,10 +9,17 @@ for zero) modulo a prime ``p < 2**63``: :func:`mul`, :func:`divmod_poly`,
 :func:`gcd`, :func:`gcdext`, :func:`roots`, :func:`berlekamp_massey`,
 :func:`interpolate`, and the scalar helpers :func:`recip`, :func:`mulrec`,
 :func:`mul256`, :func:`mulmod128`, :func:`mulrec128`, :func:`div256`.
+
+Every one of them checks its arguments first: a modulus that is no prime
+below 2^63, a coefficient, degree or count that is no integer (a float, a
+string, a bool; anything with ``__index__``, such as a numpy integer, is one)
+or out of range, and a black box that returns anything but an integer raise
+ValueError with a message naming the argument, before the library is called.
 """
 import ctypes
 import ctypes.util
 import math
+import operator
 import os
 import random
 
@@ -147,15 +154,65 @@ def _deg(c):
     return d
 
 
-def _check_modulus(p):
-    if not 2 <= p < 1 << 63:
-        raise ValueError("the modulus must satisfy 2 <= p < 2^63")
+# ---- arguments --------------------------------------------------------------
+# The library takes what it is given on trust: a wrong word is a wrong answer,
+# a fatal exit of the whole interpreter or a hang. So every argument is
+# checked here first, and refused with a ValueError that names it.
+
+def _as_int(v):
+    """v as an int, or None: bool and float are refused, anything with
+    __index__ (a numpy integer, say) is taken."""
+    if isinstance(v, bool):
+        return None
+    try:
+        return operator.index(v)
+    except TypeError:
+        return None
+
+
+def _int(v, what, lo=None, hi=None, bounds=None):
+    """v as an int with lo <= v < hi (either may be None); ValueError naming
+    what otherwise."""
+    n = _as_int(v)
+    if n is None:
+        raise ValueError(f"{what} must be an integer, not {v!r} ({type(v).__name__})")
+    if (lo is not None and n < lo) or (hi is not None and n >= hi):
+        raise ValueError(f"{what} must satisfy {bounds}, not {n}")
+    return n
+
+
+def _check_modulus(p, name):
+    """p as an int, a prime below 2^63 (name: the function, for the message)."""
+    p = _int(p, f"{name}: the modulus p", 2, 1 << 63, "2 <= p < 2^63")
+    if not _is_prime(p):
+        raise ValueError(f"{name}: the modulus p must be a prime, not {p} (composite)")
+    return p
+
+
+def _ints(c, what, expected="a list of integers"):
+    """The integers of c (a list, a tuple, any iterable but a string) as a list."""
+    try:
+        if isinstance(c, (str, bytes)):
+            raise TypeError
+        items = list(c)
+    except TypeError:
+        raise ValueError(f"{what} must be {expected}, not {c!r}") from None
+    return [_int(x, f"{what}[{i}]") for i, x in enumerate(items)]
+
+
+def _poly(c, what, p):
+    """The coefficients of c reduced mod p."""
+    return [x % p for x in _ints(c, what)]
 
 
 # ---- scalars --------------------------------------------------------------
 
+W128 = 1 << 128
+
+
 def recip(p):
     """The RECIP record of a one-word modulus p (or of a two-word modulus p >= 2^64)."""
+    p = _int(p, "recip: p", 1, W128, "1 <= p < 2^128")
     if p >> 64:
         return lib.recip2(_words([p & W64, p >> 64]))
     return lib.recip1(p)
@@ -163,28 +220,52 @@ def recip(p):
 
 def mulrec(a, b, p, R=None):
     """a*b mod p by the record product (b < p)."""
+    p = _int(p, "mulrec: p", 1, 1 << 64, "1 <= p < 2^64")
+    a = _int(a, "mulrec: a", 0, 1 << 64, "0 <= a < 2^64")
+    b = _int(b, "mulrec: b", 0, p, "0 <= b < p")
+    if R is not None and not isinstance(R, RECIP):
+        raise ValueError(f"mulrec: R must be the RECIP of p (from recip), not {R!r}")
     return lib.mulrec64(a, b, R or lib.recip1(p))
+
+
+def _two_words(v, name, arg):
+    return _int(v, f"{name}: {arg}", 0, W128, f"0 <= {arg} < 2^128")
 
 
 def mul256(a, b):
     """The exact product of two two-word values, by mul256i."""
+    a, b = _two_words(a, "mul256", "a"), _two_words(b, "mul256", "b")
     X = (u64 * 4)()
     lib.mul256i(X, U128.of(a), U128.of(b))
     return sum(X[i] << (64 * i) for i in range(4))
 
 
+def _product_below(a, b, d, name):
+    """a and b two-word values with a*b < d*2^128, as the two-word reductions need."""
+    a, b = _two_words(a, name, "a"), _two_words(b, name, "b")
+    if a * b >= d * W128:
+        raise ValueError(f"{name}: the product a*b must be below d*2^128")
+    return a, b
+
+
 def mulmod128(a, b, d):
     """a*b mod d for a two-word d, by mulmod128i (a*b < d*2^128)."""
+    d = _int(d, "mulmod128: d", 1, W128, "1 <= d < 2^128")
+    a, b = _product_below(a, b, d, "mulmod128")
     return lib.mulmod128i(U128.of(a), U128.of(b), U128.of(d)).value()
 
 
 def mulrec128(a, b, d):
     """a*b mod d for 2^64 <= d < 2^128, by mulrec128i and the record of d."""
+    d = _int(d, "mulrec128: d", 1 << 64, W128, "2^64 <= d < 2^128")
+    a, b = _product_below(a, b, d, "mulrec128")
     return lib.mulrec128i(U128.of(a), U128.of(b), recip(d)).value()
 
 
 def div256(x, d):
     """(x // d, x % d) for a four-word x and a two-word d, by div256i (x < d*2^128)."""
+    d = _int(d, "div256: d", 1, W128, "1 <= d < 2^128")
+    x = _int(x, "div256: x", 0, d * W128, "0 <= x < d*2^128")
     X, Q, R = _words([(x >> (64 * i)) & W64 for i in range(4)]), (u64 * 2)(), (u64 * 2)()
     lib.div256i(X, U128.of(d), Q, R)
     return Q[0] | (Q[1] << 64), R[0] | (R[1] << 64)
@@ -192,42 +273,45 @@ def div256(x, d):
 
 # ---- dense polynomials ----------------------------------------------------
 
+def _trim(c):
+    """c without its zero leading coefficients, and its degree (-1 for zero)."""
+    d = _deg(c)
+    return c[:d + 1], d
+
+
 def mul(a, b, p):
     """The product of two polynomials mod p."""
-    _check_modulus(p)
-    da, db = _deg([x % p for x in a]), _deg([x % p for x in b])
+    p = _check_modulus(p, "mul")
+    (a, da), (b, db) = _trim(_poly(a, "mul: a", p)), _trim(_poly(b, "mul: b", p))
     if da < 0 or db < 0:
         return []
     C = (u64 * (da + db + 1))()
-    d = lib.polmul64s(_words(a[:da + 1], p=p), _words(b[:db + 1], p=p), C, da, db, p)
+    d = lib.polmul64s(_words(a), _words(b), C, da, db, p)
     return _strip(C, d)
 
 
 def divmod_poly(a, b, p):
     """(quotient, remainder) of a by b mod p; ZeroDivisionError for b = 0."""
-    _check_modulus(p)
-    a = [x % p for x in a]
-    da, db = _deg(a), _deg([x % p for x in b])
+    p = _check_modulus(p, "divmod_poly")
+    (a, da), (b, db) = _trim(_poly(a, "divmod_poly: a", p)), _trim(_poly(b, "divmod_poly: b", p))
     if db < 0:
         raise ZeroDivisionError("division by the zero polynomial")
     if da < db:
-        return [], a[:da + 1]
-    A = _words(a[:da + 1])
-    dr = lib.poldiv64s(A, _words(b[:db + 1], p=p), da, db, p)
+        return [], a
+    A = _words(a)
+    dr = lib.poldiv64s(A, _words(b), da, db, p)
     q = [A[db + i] for i in range(da - db + 1)]
     return q, _strip(A, dr)
 
 
 def gcd(a, b, p):
     """The monic gcd of a and b mod p (the gcd of zero and zero is [])."""
-    _check_modulus(p)
-    da, db = _deg([x % p for x in a]), _deg([x % p for x in b])
+    p = _check_modulus(p, "gcd")
+    (a, da), (b, db) = _trim(_poly(a, "gcd: a", p)), _trim(_poly(b, "gcd: b", p))
     if da < 0 or db < 0:
-        rest, dr = (b, db) if da < 0 else (a, da)
-        if dr < 0:
-            return []
-        return _monic([x % p for x in rest[:dr + 1]], p)
-    A, B = _words(a[:da + 1], p=p), _words(b[:db + 1], p=p)
+        rest = b if da < 0 else a
+        return _monic(rest, p) if rest else []
+    A, B = _words(a), _words(b)
     d = lib.polgcd64s(A, B, da, db, p)
     return _strip(A, d)
 
@@ -239,36 +323,37 @@ def _monic(c, p):
 
 def gcdext(a, b, p):
     """(g, s, t) with g = s*a + t*b the monic gcd, mod p; a and b non-zero."""
-    _check_modulus(p)
-    da, db = _deg([x % p for x in a]), _deg([x % p for x in b])
+    p = _check_modulus(p, "gcdext")
+    (a, da), (b, db) = _trim(_poly(a, "gcdext: a", p)), _trim(_poly(b, "gcdext: b", p))
     if da < 0 or db < 0:
-        raise ValueError("gcdext needs two non-zero polynomials")
+        raise ValueError("gcdext: a and b must be non-zero polynomials")
     m = max(da, db) + 1
     G, S, T, W = (u64 * m)(), (u64 * m)(), (u64 * m)(), (u64 * (2 * m))()
     dG, dS, dT = cint(), cint(), cint()
-    lib.polgcdext64s(_words(a[:da + 1], p=p), _words(b[:db + 1], p=p), da, db, G, S, T,
+    lib.polgcdext64s(_words(a), _words(b), da, db, G, S, T,
                      ctypes.byref(dG), ctypes.byref(dS), ctypes.byref(dT), W, p)
     return _strip(G, dG.value), _strip(S, dS.value), _strip(T, dT.value)
 
 
 def roots(f, p):
     """The distinct roots of f mod p in the library's fixed order (0 first)."""
-    _check_modulus(p)
-    d = _deg([x % p for x in f])
+    p = _check_modulus(p, "roots")
+    f, d = _trim(_poly(f, "roots: f", p))
     if d < 0:
-        raise ValueError("the zero polynomial has every element as a root")
+        raise ValueError("roots: the zero polynomial has every element as a root")
     R, W = (u64 * max(d, 1))(), (u64 * max(3 * d - 1, 1))()
-    n = lib.polroots64s(_words(f[:d + 1], p=p), d, R, W, p)
+    n = lib.polroots64s(_words(f), d, R, W, p)
     return [R[i] for i in range(n)]
 
 
 def berlekamp_massey(seq, p):
     """The monic feedback polynomial of seq mod p (characteristic polynomial of
     the shortest recurrence); None when the library reports the degenerate case."""
-    _check_modulus(p)
+    p = _check_modulus(p, "berlekamp_massey")
+    seq = _poly(seq, "berlekamp_massey: seq", p)
     n = len(seq)
     L, W = (u64 * (n // 2 + 1))(), (u64 * (6 * (n // 2) + 3))()
-    d = lib.BerlekampMassey64s(_words(seq, p=p), n, L, W, p)
+    d = lib.BerlekampMassey64s(_words(seq), n, L, W, p)
     return None if d < 0 else _strip(L, d)
 
 
@@ -293,6 +378,7 @@ def _factor(n, limit=1 << 20):
 
 def smooth_prime(bound):
     """A prime p < 2^63 of the form c*2^k + 1 (p - 1 smooth) with p - 1 > bound."""
+    bound = _int(bound, "smooth_prime: bound")
     for k in range(62, 0, -1):
         for c in range(1, 1 << 16, 2):
             p = (c << k) + 1
@@ -301,7 +387,7 @@ def smooth_prime(bound):
             if p - 1 > bound and lib.powmod64s(2, p - 1, p) == 1 and _factor(p - 1) is not None \
                     and _is_prime(p):
                 return p
-    raise ValueError("no 63-bit prime fits that bound")
+    raise ValueError(f"smooth_prime: no prime below 2^63 has p - 1 > {bound}")
 
 
 def _is_prime(n):
@@ -371,6 +457,16 @@ def _solve(values, m, p):
     return [lib.mul64s(num[j], lib.modinv64s(den[j], p), p) for j in range(t)]
 
 
+def _value(f, point, p):
+    """f at the point, reduced mod p; ValueError when f returns no integer."""
+    v = f(list(point), p)
+    n = _as_int(v)
+    if n is None:
+        raise ValueError(f"interpolate: the black box f must return an integer, not {v!r} ({type(v).__name__}), "
+                         f"at the point {list(point)}")
+    return n % p
+
+
 def interpolate(f, nvars, degree, p, seed=1):
     """The polynomial mod p behind the black box f(point, p) -> int, with
     point a list of nvars residues: a dict {exponent tuple: coefficient}.
@@ -383,20 +479,32 @@ def interpolate(f, nvars, degree, p, seed=1):
     ArithmeticError raised when it does not match f. The check takes enough
     points that a wrong result of total degree D = sum(degree) passes with
     probability at most 2^-40 (D/p per point, at least 3 points), but at most
-    64 points: for p below about 1.55*D the bound is weaker."""
-    _check_modulus(p)
-    degs = list(degree) if isinstance(degree, (list, tuple)) else [degree] * nvars
-    if len(degs) != nvars or any(d < 0 for d in degs):
-        raise ValueError("one degree bound >= 0 per variable")
+    64 points: for p below about 1.55*D the bound is weaker.
+
+    ValueError for a p that is no prime below 2^63, an nvars or a degree
+    bound that is no integer >= 0, an f that is not callable, and a value of
+    f that is no integer (a float, a bool, None)."""
+    p = _check_modulus(p, "interpolate")
+    nvars = _int(nvars, "interpolate: nvars", 0, None, "nvars >= 0")
+    if not callable(f):
+        raise ValueError(f"interpolate: the black box f must be callable as f(point, p), not {f!r}")
+    if _as_int(degree) is not None:
+        degs = [_int(degree, "interpolate: degree", 0, None, "degree >= 0")] * nvars
+    else:
+        degs = _ints(degree, "interpolate: degree", "an integer or a list of integers (one per variable)")
+        if len(degs) != nvars:
+            raise ValueError(f"interpolate: degree has {len(degs)} bounds for {nvars} variables (one per variable)")
+        for i, d in enumerate(degs):
+            _int(d, f"interpolate: degree[{i}]", 0, None, f"degree[{i}] >= 0")
     radix, size = [], 1
     for d in degs:
         radix.append(size)
         size *= d + 1
     if size >= p - 1:
-        raise ValueError("the degree bounds need prod(d + 1) < p - 1")
+        raise ValueError("interpolate: the degree bounds need prod(d + 1) < p - 1")
     factors = _factor(p - 1)
     if factors is None:
-        raise ValueError("p - 1 has a prime factor above 2^20; see smooth_prime")
+        raise ValueError("interpolate: p - 1 has a prime factor above 2^20; see smooth_prime")
     rng = random.Random(seed)
     omega = next(g for g in range(2, p) if all(lib.powmod64s(g, (p - 1) // q, p) != 1 for q, _ in factors))
     while True:  # a random generator
@@ -408,7 +516,7 @@ def interpolate(f, nvars, degree, p, seed=1):
     values, power, N = [], [1] * nvars, min(16, 2 * size)
     while True:
         while len(values) < N:
-            values.append(f(list(power), p) % p)
+            values.append(_value(f, power, p))
             power = [lib.mul64s(x, a, p) for x, a in zip(power, alpha)]
         lam = berlekamp_massey(values, p)
         t = -1 if lam is None else len(lam) - 1
@@ -432,7 +540,7 @@ def interpolate(f, nvars, degree, p, seed=1):
     bits = math.log2(p / D) if D else 64
     for _ in range(min(64, max(3, math.ceil(40 / bits)))):
         x = [rng.randrange(p) for _ in range(nvars)]
-        want = f(list(x), p) % p
+        want = _value(f, x, p)
         got = 0
         for e, c in result.items():
             v = c

@@ -224,5 +224,87 @@ class Interpolation(unittest.TestCase):
             sparsemod.interpolate(lambda x, q: pow(x[0], 5, q), 1, 2, 7340033)
 
 
+class Index:
+    """An integer of another library (a numpy integer, say): only __index__."""
+
+    def __init__(self, v):
+        self.v = v
+
+    def __index__(self):
+        return self.v
+
+
+class Arguments(unittest.TestCase):
+    P = 7340033  # 7 * 2^20 + 1
+
+    def test_wrong_arguments_are_refused_by_name(self):
+        # Each of these once hung (a composite modulus), ended the interpreter
+        # (a zero divisor), answered wrongly (a value beyond its words) or
+        # raised a raw TypeError from inside the package.
+        p, box = self.P, (lambda x, q: x[0] + 1)
+        cases = [
+            (lambda: sparsemod.interpolate(box, 2, 3, 91), "interpolate: the modulus p must be a prime, not 91 (composite)"),
+            (lambda: sparsemod.interpolate(box, 2, 3, 1 << 63),
+             "interpolate: the modulus p must satisfy 2 <= p < 2^63, not 9223372036854775808"),
+            (lambda: sparsemod.interpolate(box, 2, 3, 1), "interpolate: the modulus p must satisfy 2 <= p < 2^63, not 1"),
+            (lambda: sparsemod.interpolate(box, 2, 3, float(p)), "interpolate: the modulus p must be an integer, not 7340033.0 (float)"),
+            (lambda: sparsemod.interpolate(box, "2", 3, p), "interpolate: nvars must be an integer, not '2' (str)"),
+            (lambda: sparsemod.interpolate(box, -1, 3, p), "interpolate: nvars must satisfy nvars >= 0, not -1"),
+            (lambda: sparsemod.interpolate(box, True, 3, p), "interpolate: nvars must be an integer, not True (bool)"),
+            (lambda: sparsemod.interpolate(box, 2, "3", p),
+             "interpolate: degree must be an integer or a list of integers (one per variable), not '3'"),
+            (lambda: sparsemod.interpolate(box, 2, 3.0, p),
+             "interpolate: degree must be an integer or a list of integers (one per variable), not 3.0"),
+            (lambda: sparsemod.interpolate(box, 2, -1, p), "interpolate: degree must satisfy degree >= 0, not -1"),
+            (lambda: sparsemod.interpolate(box, 2, [3, 2.5], p), "interpolate: degree[1] must be an integer, not 2.5 (float)"),
+            (lambda: sparsemod.interpolate(box, 2, [3, -1], p), "interpolate: degree[1] must satisfy degree[1] >= 0, not -1"),
+            (lambda: sparsemod.interpolate(box, 2, [3], p), "interpolate: degree has 1 bounds for 2 variables (one per variable)"),
+            (lambda: sparsemod.interpolate(5, 2, 3, p), "interpolate: the black box f must be callable as f(point, p), not 5"),
+            (lambda: sparsemod.interpolate(lambda x, q: 1.0, 2, 3, p),
+             "interpolate: the black box f must return an integer, not 1.0 (float), at the point [1, 1]"),
+            (lambda: sparsemod.interpolate(lambda x, q: x[0] == 1, 1, 3, p),
+             "interpolate: the black box f must return an integer, not True (bool), at the point [1]"),
+            (lambda: sparsemod.interpolate(lambda x, q: None, 1, 3, p),
+             "interpolate: the black box f must return an integer, not None (NoneType), at the point [1]"),
+            (lambda: sparsemod.mul([1, 2], [3], 91), "mul: the modulus p must be a prime, not 91 (composite)"),
+            (lambda: sparsemod.gcd([7, 7], [7, 14], 91), "gcd: the modulus p must be a prime, not 91 (composite)"),
+            (lambda: sparsemod.roots([1, 0, 1], 0), "roots: the modulus p must satisfy 2 <= p < 2^63, not 0"),
+            (lambda: sparsemod.mul([1.5], [1], 101), "mul: a[0] must be an integer, not 1.5 (float)"),
+            (lambda: sparsemod.divmod_poly([1], ["2"], 101), "divmod_poly: b[0] must be an integer, not '2' (str)"),
+            (lambda: sparsemod.gcdext(5, [1], 101), "gcdext: a must be a list of integers, not 5"),
+            (lambda: sparsemod.roots("12", 101), "roots: f must be a list of integers, not '12'"),
+            (lambda: sparsemod.berlekamp_massey([1, 2, None], 101),
+             "berlekamp_massey: seq[2] must be an integer, not None (NoneType)"),
+            (lambda: sparsemod.smooth_prime("5"), "smooth_prime: bound must be an integer, not '5' (str)"),
+            (lambda: sparsemod.recip(0), "recip: p must satisfy 1 <= p < 2^128, not 0"),
+            (lambda: sparsemod.mulrec(5, 200, 101), "mulrec: b must satisfy 0 <= b < p, not 200"),
+            (lambda: sparsemod.mulrec(5, 2, 101, R=3), "mulrec: R must be the RECIP of p (from recip), not 3"),
+            (lambda: sparsemod.mul256(1 << 128, 1), "mul256: a must satisfy 0 <= a < 2^128, not 340282366920938463463374607431768211456"),
+            (lambda: sparsemod.mulmod128(1, -1, 7), "mulmod128: b must satisfy 0 <= b < 2^128, not -1"),
+            (lambda: sparsemod.mulmod128(1 << 127, 1 << 127, 1), "mulmod128: the product a*b must be below d*2^128"),
+            (lambda: sparsemod.mulmod128(1, 1, 0), "mulmod128: d must satisfy 1 <= d < 2^128, not 0"),
+            (lambda: sparsemod.mulrec128(1, 1, 5), "mulrec128: d must satisfy 2^64 <= d < 2^128, not 5"),
+            (lambda: sparsemod.div256(1, 0), "div256: d must satisfy 1 <= d < 2^128, not 0"),
+            (lambda: sparsemod.div256(3 << 128, 3), "div256: x must satisfy 0 <= x < d*2^128, not " + str(3 << 128)),
+        ]
+        for call, message in cases:
+            with self.subTest(message):
+                with self.assertRaises(ValueError) as e:
+                    call()
+                self.assertEqual(str(e.exception), message)
+
+    def test_integers_of_other_kinds_and_the_edges_are_taken(self):
+        p = self.P
+        got = sparsemod.interpolate(lambda x, q: Index(3 * x[0] * x[1] + 2), Index(2), [Index(1), 1], Index(p))
+        self.assertEqual(got, {(1, 1): 3, (0, 0): 2})
+        self.assertEqual(sparsemod.mul((Index(1), 1), [p - 1, -1], p), [p - 1, p - 2, p - 1])
+        self.assertEqual(sparsemod.interpolate(lambda x, q: 5, 0, [], p), {(): 5})  # no variables: a constant
+        self.assertEqual(sparsemod.roots([1, 1], 2), [1])
+        self.assertEqual(sparsemod.mulrec(2 ** 64 - 1, 100, 101), (2 ** 64 - 1) * 100 % 101)
+        d = 1 << 64
+        self.assertEqual(sparsemod.mulrec128(d - 1, d - 1, d), 1)
+        self.assertEqual(sparsemod.div256(d * (1 << 128) - 1, d), divmod(d * (1 << 128) - 1, d))
+
+
 if __name__ == "__main__":
     unittest.main()

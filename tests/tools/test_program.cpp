@@ -85,6 +85,8 @@ TEST(Program, FixedExpressionsRecoveredExactly) {
         // Every variable absent from the result; every one present.
         {{"x*y*z - z*y*x + 5"}, "5"},
         {{"x*y*z + 1"}, "x*y*z + 1"},
+        // Numbered names in natural order: x2 before x10.
+        {{"x10 + x2*x11 + x1 + x2"}, "x2*x11 + x1 + x2 + x10"},
         // The degree at the bound given.
         {{"--degree", "3", "x^3*y^3 - x^3 + 1"}, "x^3*y^3 - x^3 + 1"},
         // A packed polynomial inside a product; a big exponent of a sum.

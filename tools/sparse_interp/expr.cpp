@@ -201,7 +201,7 @@ void read_expression(const std::string &text, Expression &e) {
     } catch (const std::exception &err) {
         throw InputError(std::string("cannot build the expression: ") + err.what());
     }
-    std::set<std::string> names;
+    std::set<std::string, decltype(&natural_less)> names(natural_less);
     for (size_t i = 0; i < text.size();) {
         unsigned char c = (unsigned char)text[i];
         if (std::isalpha(c) || c == '_') {
@@ -290,8 +290,40 @@ void Eval64sBox::evaluate(const UINT64 *points, int count, UINT64 *values, UINT6
     }
 }
 
+bool natural_less(const std::string &a, const std::string &b) {
+    auto digit = [](char c) { return std::isdigit((unsigned char)c) != 0; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        bool da = digit(a[i]), db = digit(b[j]);
+        if (da != db) return da;  // a number before any other character
+        if (!da) {
+            if (a[i] != b[j]) return (unsigned char)a[i] < (unsigned char)b[j];
+            ++i, ++j;
+            continue;
+        }
+        // Two runs of digits: without their leading zeros, the shorter is
+        // the smaller number, and of two as long the first differing digit
+        // decides.
+        size_t ei = i, ej = j;
+        while (ei < a.size() && digit(a[ei])) ++ei;
+        while (ej < b.size() && digit(b[ej])) ++ej;
+        while (i + 1 < ei && a[i] == '0') ++i;
+        while (j + 1 < ej && b[j] == '0') ++j;
+        if (ei - i != ej - j) return ei - i < ej - j;
+        if (int c = a.compare(i, ei - i, b, j, ej - j)) return c < 0;
+        i = ei, j = ej;
+    }
+    if (i < a.size() || j < b.size()) return j < b.size();  // a prefix first
+    return a < b;  // equal as numbers (x01, x1): by the text, so no two names tie
+}
+
 std::string format_polynomial(std::vector<Term> terms, const std::vector<std::string> &names) {
     if (terms.empty()) return "0";
+    // The variables in the natural order of their names, whatever order the
+    // exponents come in.
+    std::vector<size_t> order(names.size());
+    for (size_t v = 0; v < order.size(); ++v) order[v] = v;
+    std::sort(order.begin(), order.end(), [&](size_t u, size_t v) { return natural_less(names[u], names[v]); });
     auto total = [](const Term &t) {
         long long s = 0;
         for (long long e : t.exps) s += e;
@@ -300,7 +332,9 @@ std::string format_polynomial(std::vector<Term> terms, const std::vector<std::st
     std::sort(terms.begin(), terms.end(), [&](const Term &a, const Term &b) {
         long long da = total(a), db = total(b);
         if (da != db) return da > db;
-        return a.exps > b.exps;
+        for (size_t v : order)
+            if (a.exps[v] != b.exps[v]) return a.exps[v] > b.exps[v];
+        return false;
     });
     std::string out;
     for (size_t j = 0; j < terms.size(); ++j) {
@@ -310,7 +344,7 @@ std::string format_polynomial(std::vector<Term> terms, const std::vector<std::st
         if (j == 0) out += negative ? "-" : "";
         else out += negative ? " - " : " + ";
         std::string mono;
-        for (size_t v = 0; v < t.exps.size(); ++v) {
+        for (size_t v : order) {
             if (!t.exps[v]) continue;
             if (!mono.empty()) mono += "*";
             mono += names[v];

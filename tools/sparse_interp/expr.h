@@ -23,7 +23,7 @@ public:
 struct Expression {
     host::Heap heap;
     UINT64 f = 1;                    // the expression word
-    std::vector<std::string> names;  // the variables (sorted, for text)
+    std::vector<std::string> names;  // the variables (in natural order, for text)
     DAG X = nullptr;                 // LIST of their NAME nodes
     std::vector<long long> degree;   // degree bound per variable from the structure
     std::vector<long long> table;    // largest power of each variable looked up (>= 1)
@@ -53,9 +53,14 @@ private:
     int n_;
 };
 
-// The polynomial in the host's syntax: each monomial once, terms by total
-// degree descending, then by exponents in variable order, descending; "0"
-// for no terms.
+// The natural order of names: runs of digits compare as numbers (x2 before
+// x10), other characters as bytes; names equal as numbers (x01, x1) by their
+// text. A strict total order.
+bool natural_less(const std::string &a, const std::string &b);
+
+// The polynomial in the host's syntax: each monomial once, the variables in
+// the natural order of their names, terms by total degree descending, then by
+// exponents in that variable order, descending; "0" for no terms.
 std::string format_polynomial(std::vector<Term> terms, const std::vector<std::string> &names);
 
 }  // namespace sparse_interp
