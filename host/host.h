@@ -147,6 +147,13 @@ std::size_t utf8_sequence(const std::string &text, std::size_t pos, char32_t *co
 // of the text" at the end.
 std::string describe_character(const std::string &text, std::size_t pos);
 
+// Whether the words a and b denote equal expressions node for node: the
+// same immediate, or nodes with the same header and equal operands (the
+// limbs of NEGINT/POSINT and the monomial words of a POLY compared as they
+// are, other words as operands), a NAME or ALTNAME only by identity (the
+// heap keeps one per name). For node trees as the builders make them.
+bool same_nodes(UINT64 a, UINT64 b);
+
 // Malformed text in parse_sum / parse_poly / parse_expr.
 class ParseError : public std::runtime_error {
 public:

@@ -11,22 +11,7 @@
 
 namespace {
 
-DAG node_at(UINT64 w) { return (DAG)(uintptr_t)w; }
-
-// Whether the words a and b denote nodes of the same shape and content
-// (NAMEs by identity, as the heap keeps one per name).
-bool same_nodes(UINT64 a, UINT64 b) {
-    if ((a & 1) || (b & 1) || a == b) return a == b;
-    const DAG f = node_at(a), g = node_at(b);
-    if (f[0] != g[0]) return false;
-    const unsigned id = ID(f), n = LENGTH(f);
-    if (id == NAME || id == ALTNAME) return false;  // distinct names
-    for (unsigned k = 1; k < n; ++k) {
-        const bool raw = id == NEGINT || id == POSINT || (id == POLY && k % 2 == 0);
-        if (raw ? f[k] != g[k] : !same_nodes(f[k], g[k])) return false;
-    }
-    return true;
-}
+using host::same_nodes;
 
 struct Spelling {
     const char *text, *plain;
@@ -34,6 +19,13 @@ struct Spelling {
 
 TEST(HostSpellings, GiveTheNodesOfThePlainSpelling) {
     host::Heap h;
+    // The comparison itself tells different trees apart.
+    const Spelling different[] = {
+        {"x^2", "x^3"}, {"x + y", "y + x"}, {"x*y", "x*z"}, {"[x + 1]", "[x + 2]"}, {"[x^2]", "[x^3]"},
+        {"x*123456789012345678901234567890", "x*123456789012345678901234567891"}, {"(x+1)^2", "(x+1)^2*1*y"},
+    };
+    for (const Spelling &c : different)
+        EXPECT_FALSE(same_nodes(h.parse_expr(c.text).bits, h.parse_expr(c.plain).bits)) << c.text;
     const Spelling expr_cases[] = {
         {"x**2", "x^2"},
         {"x ** 2 * y**3", "x^2*y^3"},
