@@ -225,7 +225,7 @@ std::string excerpt(const std::string &text, size_t pos, size_t &line, size_t &c
         starts.push_back(k);
         if (starts.size() > 2 * kContext) starts.erase(starts.begin(), starts.end() - kContext);
     }
-    size_t from = starts.size() > (size_t)kContext ? starts[starts.size() - kContext] : begin;
+    const size_t from = starts.size() >= (size_t)kContext ? starts[starts.size() - kContext] : begin;
     std::string shown_line = from > begin ? "..." : "";
     size_t caret = shown_line.size(), step;
     for (size_t k = from; k < pos; k += step, ++caret) shown_line += shown(text, k, step);
