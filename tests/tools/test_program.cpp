@@ -180,10 +180,9 @@ TEST(Program, ExpressionFromStandardInputOrAFile) {
 
 // An output of 10 000 terms with coefficients of up to 62 bits (about 300
 // KB, far beyond what one argument may hold) reads back through standard
-// input. (A file goes through the same reading; the test above gives one of
-// 10 MB.) The product of two sums of 100 terms is quick to evaluate; the
-// output read back costs a recovery of 10 000 terms.
-TEST(Program, LongOutputReadsBackThroughStandardInput) {
+// input and through a file. The product of two sums of 100 terms is quick to
+// evaluate; each reading back costs a recovery of 10 000 terms.
+TEST(Program, LongOutputReadsBackThroughStandardInputAndAFile) {
     std::mt19937_64 rng(1);
     std::string a, b;
     for (int i = 0; i < 100; ++i) {
@@ -196,6 +195,8 @@ TEST(Program, LongOutputReadsBackThroughStandardInput) {
     for (size_t k = 0; k + 2 < once.size(); ++k) terms += once[k] == ' ' && (once[k + 1] == '+' || once[k + 1] == '-');
     EXPECT_EQ(terms, 10000u);
     EXPECT_EQ(recovered({"--threads", "2", "-"}, once), once);
+    TextFile file(once);
+    EXPECT_EQ(recovered({"--threads", "2", "--file", file.path}), once);
 }
 
 // The spellings people write beside the plain ones, each recovered.
