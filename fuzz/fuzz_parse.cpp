@@ -1,7 +1,8 @@
 // The stand-in host's parsers (parse_sum, parse_poly, parse_expr) on arbitrary
 // bytes: every text either parses into a node of the documented shape or
 // throws host::ParseError; any other exception, crash or sanitizer report is
-// a finding.
+// a finding. Differentially, '**' spells '^': the text with every '^'
+// written '**' parses exactly when the text does, to the same nodes.
 #include <string>
 #include <vector>
 
@@ -44,6 +45,24 @@ void check_poly(DAG f, size_t n) {
     for (unsigned k = 3; k < LENGTH(f); k += 2) FUZZ_CHECK(is_one_of(f[k], {NEGINT, POSINT}));
 }
 
+// The text with every '^' written "**".
+std::string double_stars(const std::string &text) {
+    std::string out;
+    for (char c : text) out += c == '^' ? std::string("**") : std::string(1, c);
+    return out;
+}
+
+// parse(text) and parse(double_stars(text)) both fail or give the same nodes.
+template <class Parse>
+void check_double_stars(const std::string &text, UINT64 word, Parse parse) {
+    if (text.find('^') == std::string::npos) return;
+    try {
+        FUZZ_CHECK(host::same_nodes(word, parse(double_stars(text))));
+    } catch (const host::ParseError &) {
+        FUZZ_CHECK(!"'**' refused where '^' is read");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -55,11 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     host::Heap h;
     try {
         if (mode % 4 == 1) {
-            check_sum(h.parse_sum(text));
+            DAG f = h.parse_sum(text);
+            check_sum(f);
+            check_double_stars(text, host::ref(f), [&](const std::string &t) { return host::ref(h.parse_sum(t)); });
         } else if (mode % 4 == 3) {
             // A nested expression: evaluated at an empty point it is a residue
             // or a code (-4 for its first variable), never a crash.
             const UINT64 f = h.parse_expr(text).bits;
+            check_double_stars(text, f, [&](const std::string &t) { return h.parse_expr(t).bits; });
             DAG none = h.list({});
             const long long r = eval64s(f, none, none, none, 101);
             FUZZ_CHECK((r >= 0 && r < 101) || r == -1 || r == -2 || r == -4 || r == -7);
@@ -72,6 +94,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     } catch (const host::ParseError &e) {
         FUZZ_CHECK(e.position() <= text.size());
+        // A text refused with '^' is refused with '**' too.
+        if (mode % 4 == 1 || mode % 4 == 3) {
+            bool refused = false;
+            try {
+                if (mode % 4 == 1) h.parse_sum(double_stars(text));
+                else h.parse_expr(double_stars(text));
+            } catch (const host::ParseError &) {
+                refused = true;
+            }
+            FUZZ_CHECK(refused);
+        }
     }
     return 0;
 }

@@ -42,7 +42,7 @@ public:
         skip();
         if (i_ < s_.size()) {
             if (s_[i_] == ')') fail("unexpected ')' without its '('");
-            fail(std::string("unexpected '") + s_[i_] + "', expected '+', '-', '*', '^' or the end of the text");
+            unexpected("'+', '-', '*', '^' or the end of the text");
         }
         return word_of(v);
     }
@@ -60,7 +60,7 @@ private:
         return Word(h_.prod(pairs));
     }
 
-    // expr := [sign] term (('+' | '-') term)*
+    // expr := term (('+' | '-') term)*
     Value expr() {
         std::vector<ExprTerm> terms;
         signed_terms([&](bool negative) { terms.push_back(term(negative)); });
@@ -99,11 +99,13 @@ private:
         return t;
     }
 
-    // factor := primary ['^' ['+' | '-'] digits]
+    // factor := [sign] primary [power]; the sign negates the term.
     void factor(ExprTerm &t) {
+        if (operand_sign()) t.negative = !t.negative;
         Value v = primary();
-        skip();
-        if (peek() != '^') {
+        long long k = 1;
+        std::size_t exp_pos = 0;
+        if (!power(true, k, exp_pos)) {
             if (v.integer) {
                 t.coeff = detail::multiply(t.coeff, v.mag);
                 if (v.negative) t.negative = !t.negative;
@@ -112,18 +114,8 @@ private:
             }
             return;
         }
-        ++i_;
-        skip();
-        const std::size_t exp_pos = i_;
-        bool neg = false;
-        if (peek() == '-' || peek() == '+') {
-            neg = peek() == '-';
-            ++i_;
-        }
-        const long long k = exponent_digits(exp_pos);
-        t.factors.push_back({word_of(v), neg ? -k : k});
-        skip();
-        if (peek() == '^') fail("a power is raised again: put it in parentheses");
+        t.factors.push_back({word_of(v), k});
+        if (!power_operator().empty()) fail("a power is raised again: put it in parentheses");
     }
 
     // primary := integer | name | '(' expr ')' | '[' polynomial ']'
@@ -149,16 +141,12 @@ private:
             v = expr();
             --nesting_;
             skip();
-            if (peek() != ')') {
-                if (i_ == s_.size()) fail("unexpected end of the text, expected ')'");
-                fail(std::string("unexpected '") + s_[i_] + "', expected ')'");
-            }
+            if (peek() != ')') unexpected("')'");
             ++i_;
             return v;
         }
         if (c == '[') return polynomial();
-        if (i_ == s_.size()) fail("unexpected end of the text, expected a name, an integer, '(' or '['");
-        fail(std::string("unexpected '") + c + "', expected a name, an integer, '(' or '['");
+        unexpected("a name, an integer, '(' or '['");
     }
 
     // '[' text ']': the text read as parse_poly reads it, over its names in

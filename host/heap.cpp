@@ -38,6 +38,19 @@ UINT64 pack_monomial(const std::vector<unsigned long long> &exps) {
 ParseError::ParseError(std::size_t position, const std::string &reason)
     : std::runtime_error("position " + std::to_string(position) + ": " + reason), position_(position), reason_(reason) {}
 
+bool same_nodes(UINT64 a, UINT64 b) {
+    if ((a & 1) || (b & 1) || a == b) return a == b;
+    const DAG f = (DAG)(uintptr_t)a, g = (DAG)(uintptr_t)b;
+    if (f[0] != g[0]) return false;
+    const int id = ID(f);
+    if (id == NAME || id == ALTNAME) return false;  // two distinct names
+    for (unsigned k = 1; k < LENGTH(f); ++k) {
+        const bool raw = id == NEGINT || id == POSINT || (id == POLY && k % 2 == 0);
+        if (raw ? f[k] != g[k] : !same_nodes(f[k], g[k])) return false;
+    }
+    return true;
+}
+
 Heap::Heap() = default;
 Heap::~Heap() = default;
 

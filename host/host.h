@@ -32,31 +32,39 @@
 // bad decimal text, more than 63 POLY variables) throws std::invalid_argument
 // or std::out_of_range.
 //
-// Parsed text: an optional sign, then terms joined by '+' or '-'; a term is
-// factors joined by '*'; a factor is a decimal integer of any length or a
-// name ([A-Za-z_][A-Za-z0-9_]*) with an optional '^' and decimal exponent
-// (parse_sum also accepts '^-e'). Blanks are ignored between tokens. Terms
-// are kept in text order and are not combined; the integer factors of a term
-// are multiplied into its coefficient and repeated names add their
-// exponents. parse_sum gives a SUM with one (term, coefficient) pair per
-// term: a constant term is the integer itself paired with coefficient 1, a
-// lone name to the power 1 is the NAME itself, anything else a PROD of
-// (NAME, exponent) pairs in order of first appearance. parse_poly gives a
-// POLY over the given variable order. Coefficients and constants are
-// immediates when they fit, NEGINT/POSINT nodes otherwise.
+// Parsed text: terms joined by '+' or '-'; a term is factors joined by '*';
+// a factor is an optional sign ('+' or '-', at most one in a row: "x + -3*y",
+// "x*-y", "-x") and then a decimal integer of any length or a name
+// ([A-Za-z_][A-Za-z0-9_]*) with an optional power: '^' or '**' and a decimal
+// exponent, bare or in parentheses ("x^3", "x**3", "x^(3)"; parse_sum also
+// takes a signed exponent, "x^-2", "x^(+2)"). A sign negates its term (so
+// "x*-y^2" is the term -x*y^2). Blanks (spaces, tabs, newlines) are ignored
+// between tokens. Terms are kept in text order and are not combined; the
+// integer factors of a term are multiplied into its coefficient and repeated
+// names add their exponents. parse_sum gives a SUM with one (term,
+// coefficient) pair per term: a constant term is the integer itself paired
+// with coefficient 1, a lone name to the power 1 is the NAME itself,
+// anything else a PROD of (NAME, exponent) pairs in order of first
+// appearance. parse_poly gives a POLY over the given variable order.
+// Coefficients and constants are immediates when they fit, NEGINT/POSINT
+// nodes otherwise. Every spelling gives the nodes of its plain form: "x**2"
+// those of "x^2", "x + -3*y" those of "x - 3*y".
 //
 // Nested text: parse_expr reads expressions of any nesting and returns the
 // word of the expression (an immediate, or the address of its node), ready
 // for eval64s or for a list:
 //
-//   expr    := [sign] term (('+' | '-') term)*
-//   term    := factor ('*' factor)*
-//   factor  := primary ['^' ['+' | '-'] digits]      (one '^' per factor)
-//   primary := integer | name | '(' expr ')' | '[' poly ']'
+//   expr     := term (('+' | '-') term)*
+//   term     := factor ('*' factor)*
+//   factor   := [sign] primary [power]          (one power per factor)
+//   power    := ('^' | '**') (exponent | '(' exponent ')')
+//   exponent := [sign] digits
+//   primary  := integer | name | '(' expr ')' | '[' poly ']'
 //
-// with integers of any length, names as above and blanks between tokens.
-// The structure is kept as written (nothing is expanded, combined or
-// flattened): a sum of two or more terms is a SUM with one (term,
+// with integers of any length, names as above and blanks between tokens; a
+// sign binds looser than a power ("-x^2" is -(x^2), "2^-1" the power -1 of
+// 2) and negates its term. The structure is kept as written (nothing is
+// expanded, combined or flattened): a sum of two or more terms is a SUM with one (term,
 // coefficient) pair per term, in text order; the integer factors of a term
 // without an exponent (also parenthesised ones, such as (-5)) are multiplied
 // into its coefficient, the other factors form the term: one factor to the
@@ -70,7 +78,8 @@
 // parse_poly reads it, over its names in order of first appearance. Errors
 // throw the same host::ParseError, positions counted from the start of the
 // whole text (also inside brackets). Parentheses nested more than 256 deep
-// are an error too ("parentheses nested deeper than 256").
+// are an error too ("parentheses nested deeper than 256"). A character that
+// is not expected is named in the reason as describe_character spells it.
 #ifndef SPARSEMOD_HOST_H
 #define SPARSEMOD_HOST_H
 
@@ -126,6 +135,24 @@ struct Term {
     std::vector<unsigned long long> exps;
     Word coeff;
 };
+
+// The length of the valid UTF-8 sequence at text[pos] (1 to 4; 0 for an
+// invalid or cut sequence, an overlong form, a surrogate, or pos at the
+// end), with its code point in *code_point when not null.
+std::size_t utf8_sequence(const std::string &text, std::size_t pos, char32_t *code_point = nullptr);
+
+// The character at text[pos] as messages name it: 'c' for printable ASCII,
+// 'é' (U+00E9) for other printable characters, U+0001 for a control
+// character, byte 0xff for a byte of no valid UTF-8 sequence, and "the end
+// of the text" at the end.
+std::string describe_character(const std::string &text, std::size_t pos);
+
+// Whether the words a and b denote equal expressions node for node: the
+// same immediate, or nodes with the same header and equal operands (the
+// limbs of NEGINT/POSINT and the monomial words of a POLY compared as they
+// are, other words as operands), a NAME or ALTNAME only by identity (the
+// heap keeps one per name). For node trees as the builders make them.
+bool same_nodes(UINT64 a, UINT64 b);
 
 // Malformed text in parse_sum / parse_poly / parse_expr.
 class ParseError : public std::runtime_error {

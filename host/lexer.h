@@ -28,28 +28,77 @@ protected:
         while (i_ < s_.size() && std::isdigit((unsigned char)s_[i_])) ++i_;
         return s_.substr(start, i_ - start);
     }
-    // The decimal digits of an exponent at i_ (its sign, if any, began at
-    // exp_pos): their value, at most the largest immediate.
-    long long exponent_digits(std::size_t exp_pos) {
-        if (!std::isdigit((unsigned char)peek())) fail("expected a decimal exponent after '^'");
+    // Fails with "unexpected <the character at i_>, expected <expected>".
+    [[noreturn]] void unexpected(const std::string &expected) const {
+        fail("unexpected " + (i_ < s_.size() ? describe_character(s_, i_) : "end of the text") + ", expected " +
+             expected);
+    }
+
+    // The power operator at i_ ('^' or '**', after blanks): its spelling,
+    // empty when there is none. Consumes nothing.
+    std::string power_operator() {
+        skip();
+        if (peek() == '^') return "^";
+        if (peek() == '*' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') return "**";
+        return "";
+    }
+
+    // A power operator and its exponent, if one follows: false when none
+    // does. The exponent is decimal digits, with a sign ('+' or '-') when
+    // signed_exponent, bare or in parentheses; exp_pos is where it starts
+    // (its sign or parenthesis).
+    bool power(bool signed_exponent, long long &exp, std::size_t &exp_pos) {
+        const std::string op = power_operator();
+        if (op.empty()) return false;
+        i_ += op.size();
+        skip();
+        exp_pos = i_;
+        const bool parenthesised = peek() == '(';
+        if (parenthesised) {
+            ++i_;
+            skip();
+        }
+        bool negative = false;
+        if (signed_exponent && (peek() == '-' || peek() == '+')) {
+            negative = peek() == '-';
+            ++i_;
+            skip();
+        }
+        if (!std::isdigit((unsigned char)peek()))
+            fail(parenthesised ? "expected a decimal exponent in the parentheses after '" + op + "'"
+                               : "expected a decimal exponent after '" + op + "'");
         const Limbs e = from_decimal(digits());
         if (e.size() > 1 || (e.size() == 1 && e[0] > (UINT64)kImmediateMax)) {
             i_ = exp_pos;
             fail("exponent too large");
         }
-        return e.empty() ? 0 : (long long)e[0];
-    }
-
-    // term(negative) for each of a run of terms joined by '+' or '-', the
-    // first with an optional sign; stops before the first other character.
-    template <class F>
-    void signed_terms(F term) {
-        skip();
-        bool negative = false;
-        if (peek() == '+' || peek() == '-') {
-            negative = peek() == '-';
+        exp = e.empty() ? 0 : (long long)e[0];
+        if (negative) exp = -exp;
+        if (parenthesised) {
+            skip();
+            if (peek() != ')') unexpected("')' after the exponent (an exponent is an integer)");
             ++i_;
         }
+        return true;
+    }
+
+    // A sign before an operand (at the start, after an operator or '('):
+    // whether it is '-'. One sign at most: a second is left for the
+    // operand, which fails on it.
+    bool operand_sign() {
+        skip();
+        const char c = peek();
+        if (c != '+' && c != '-') return false;
+        ++i_;
+        return c == '-';
+    }
+
+    // term(negative) for each of a run of terms joined by '+' or '-' (a
+    // sign at the start belongs to the first factor); stops before the
+    // first other character.
+    template <class F>
+    void signed_terms(F term) {
+        bool negative = false;
         for (;;) {
             term(negative);
             skip();

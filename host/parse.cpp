@@ -29,7 +29,7 @@ public:
     std::vector<ParsedTerm> terms() {
         std::vector<ParsedTerm> out;
         signed_terms([&](bool negative) { out.push_back(term(negative)); });
-        if (i_ < s_.size()) fail(std::string("unexpected '") + s_[i_] + "', expected '+', '-', '*' or the end of the text");
+        if (i_ < s_.size()) unexpected("'+', '-', '*' or the end of the text");
         return out;
     }
 
@@ -44,35 +44,23 @@ private:
     }
 
     void factor(ParsedTerm &t) {
+        if (operand_sign()) t.negative = !t.negative;
         skip();
         char c = peek();
         if (std::isdigit((unsigned char)c)) {
             t.coeff = detail::multiply(t.coeff, detail::from_decimal(digits()));
+            const std::string op = power_operator();
+            if (!op.empty()) fail("unexpected '" + op + "' after an integer: only a name takes an exponent here");
             return;
         }
-        if (!name_start(c)) {
-            if (i_ == s_.size()) fail("unexpected end of the text, expected a name or an integer");
-            fail(std::string("unexpected '") + c + "', expected a name or an integer");
-        }
+        if (!name_start(c)) unexpected("a name or an integer");
         Factor f;
         f.pos = i_;
         while (i_ < s_.size() && name_char(s_[i_])) ++i_;
         f.name = s_.substr(f.pos, i_ - f.pos);
         f.exp = 1;
         f.exp_pos = f.pos;
-        skip();
-        if (peek() == '^') {
-            ++i_;
-            skip();
-            f.exp_pos = i_;
-            bool neg = false;
-            if (peek() == '-' && signed_exponents_) {
-                neg = true;
-                ++i_;
-            }
-            f.exp = exponent_digits(f.exp_pos);
-            if (neg) f.exp = -f.exp;
-        }
+        power(signed_exponents_, f.exp, f.exp_pos);
         for (Factor &g : t.factors) {
             if (g.name == f.name) {
                 long long e = g.exp + f.exp;

@@ -258,7 +258,7 @@ TEST(HostParse, ErrorsGivePositionAndReason) {
         {"x^", 2, "exponent"},
         {"x^y", 2, "exponent"},
         {"x y", 2, "unexpected 'y'"},
-        {"x + + y", 4, "unexpected '+'"},
+        {"x + + + y", 6, "unexpected '+'"},
         {"2^3", 1, "unexpected '^'"},
         {"x^99999999999999999999", 2, "exponent too large"},
         {"x*(y)", 2, "unexpected '('"},

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,13 +30,19 @@ std::string slurp(const std::string &path) {
     return s.str();
 }
 
-// Runs the program with these arguments; standard output and error go to
-// files, so that neither pipe can fill up.
-Outcome run(std::vector<std::string> args) {
+// Runs the program with these arguments and this text on standard input
+// (through a pipe, as a shell would give it); standard output and error go
+// to files, so that neither can fill up.
+Outcome run(std::vector<std::string> args, const std::string &input = "") {
     char out_path[] = "/tmp/sparse-interp-out-XXXXXX", err_path[] = "/tmp/sparse-interp-err-XXXXXX";
     int out = mkstemp(out_path), err = mkstemp(err_path);
+    int in[2];
+    if (pipe(in) != 0) ADD_FAILURE() << "pipe";
     pid_t pid = fork();
     if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        close(in[1]);
         dup2(out, 1);
         dup2(err, 2);
         std::vector<char *> argv{const_cast<char *>(SPARSE_INTERP_PROGRAM)};
@@ -43,6 +51,15 @@ Outcome run(std::vector<std::string> args) {
         execv(SPARSE_INTERP_PROGRAM, argv.data());
         _exit(127);
     }
+    close(in[0]);
+    // A program that stops reading early closes the pipe: the rest is dropped.
+    signal(SIGPIPE, SIG_IGN);
+    for (size_t at = 0; at < input.size();) {
+        ssize_t n = write(in[1], input.data() + at, input.size() - at);
+        if (n <= 0) break;
+        at += (size_t)n;
+    }
+    close(in[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     close(out);
@@ -53,14 +70,25 @@ Outcome run(std::vector<std::string> args) {
     return r;
 }
 
-std::string recovered(const std::vector<std::string> &args) {
+std::string recovered(const std::vector<std::string> &args, const std::string &input = "") {
     std::vector<std::string> a{"--quiet"};
     a.insert(a.end(), args.begin(), args.end());
-    Outcome r = run(a);
+    Outcome r = run(a, input);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     return r.out;
 }
+
+// A temporary file holding text, removed at the end of the scope.
+struct TextFile {
+    std::string path = "/tmp/sparse-interp-in-XXXXXX";
+    explicit TextFile(const std::string &text) {
+        int fd = mkstemp(&path[0]);
+        std::ofstream(path, std::ios::binary) << text;
+        close(fd);
+    }
+    ~TextFile() { unlink(path.c_str()); }
+};
 
 }  // namespace
 
@@ -129,6 +157,105 @@ TEST(Program, OutputReadsBackAndThreadsAgree) {
     }
 }
 
+// EXPR from standard input ("-") and from a file ("--file F"), of any size:
+// 10 MB of repeated terms (cheap to evaluate, a short result), on one line
+// through a pipe and on many lines in a file.
+TEST(Program, ExpressionFromStandardInputOrAFile) {
+    EXPECT_EQ(recovered({"-"}, "x**2 + -3*y*-x\n"), "x^2 + 3*x*y\n");
+    const int reps = 300000;
+    std::string line, lines;
+    line.reserve(11 << 20);
+    lines.reserve(11 << 20);
+    for (int k = 0; k < reps; ++k) {
+        const char *sep = k == 0 ? "" : " + ";
+        line += sep;
+        lines += k == 0 ? "" : k % 1000 ? " + " : "\n+ ";
+        line += "1234567*x*y - 7654321*y + 1111111";
+        lines += "1234567*x*y - 7654321*y + 1111111";
+    }
+    ASSERT_GT(line.size(), 10u << 20);
+    const std::string want = "370370100000*x*y - 2296296300000*y + 333333300000\n";
+    EXPECT_EQ(recovered({"-"}, line), want);
+    TextFile file(lines + "\n");
+    EXPECT_EQ(recovered({"--file", file.path}), want);
+}
+
+// An output of 10 000 terms with coefficients of up to 62 bits (about 300
+// KB, far beyond what one argument may hold) reads back through standard
+// input and through a file. The product of two sums of 100 terms is quick to
+// evaluate; each reading back costs a recovery of 10 000 terms.
+TEST(Program, LongOutputReadsBackThroughStandardInputAndAFile) {
+    std::mt19937_64 rng(1);
+    std::string a, b;
+    for (int i = 0; i < 100; ++i) {
+        a += (i ? " + " : "") + std::to_string(rng() >> 33 | 1) + "*x^" + std::to_string(i);
+        b += (i ? " - " : "") + std::to_string(rng() >> 33 | 1) + "*y^" + std::to_string(i);
+    }
+    const std::string once = recovered({"--threads", "2", "(" + a + ") * (" + b + ") + 1"});
+    ASSERT_GT(once.size(), 256u << 10);
+    size_t terms = 1;
+    for (size_t k = 0; k + 2 < once.size(); ++k) terms += once[k] == ' ' && (once[k + 1] == '+' || once[k + 1] == '-');
+    EXPECT_EQ(terms, 10000u);
+    EXPECT_EQ(recovered({"--threads", "2", "-"}, once), once);
+    TextFile file(once);
+    EXPECT_EQ(recovered({"--threads", "2", "--file", file.path}), once);
+}
+
+// The spellings people write beside the plain ones, each recovered.
+TEST(Program, OtherSpellingsOfTheSyntax) {
+    const char *cases[][2] = {
+        {"x**2", "x^2"},
+        {"x + -3*y", "x - 3*y"},
+        {"x*-y", "-x*y"},
+        {"-x*-y", "x*y"},
+        {"x - -y", "x + y"},
+        {"(-x)^3", "-x^3"},
+        {"-x^2", "-x^2"},
+        {"x^(3)", "x^3"},
+        {"(x+1)^(2)", "x^2 + 2*x + 1"},
+        {"(x - y)**(2) - x*-2*y", "x^2 + y^2"},
+        {"2**3*x + 2^(0)", "8*x + 1"},
+        {"x\n  + y\t* 2\n", "x + 2*y"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(recovered({c[0]}), std::string(c[1]) + "\n") << c[0];
+    // --help names them, and the input forms.
+    Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char *part : {"^ or **", "x^(3)", "-x^2 is -(x^2)", "x + -3*y", "--file F", "standard input"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+}
+
+// A parse error shows a short window of the text around its position, not
+// the whole text; and the line and column when the text has several lines.
+TEST(Program, ParseErrorsShowAWindowOfTheText) {
+    std::string text;
+    for (int k = 0; k < 20000; ++k) text += "x + ";
+    const size_t at = text.size() + 2;
+    text += "y ) * 3";
+    for (int k = 0; k < 20000; ++k) text += " + z";
+    Outcome r = run({"-"}, text);
+    EXPECT_EQ(r.status, 2);
+    const std::string first = "sparse-interp: malformed expression at position " + std::to_string(at) +
+                              ": unexpected ')' without its '('\n";
+    ASSERT_EQ(r.err.compare(0, first.size(), first), 0) << r.err.substr(0, 200);
+    // Thirty characters each side, cut with "...", the caret under the ')'.
+    const std::string window = "  ...x + x + x + x + x + x + x + y ) * 3 + z + z + z + z + z + z +...\n"
+                               "                                   ^\n";
+    EXPECT_EQ(r.err.substr(first.size()), window);
+
+    TextFile file("x + y\n  + (x + 1\n");
+    r = run({"--file", file.path});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "sparse-interp: malformed expression at position 17 (line 2, column 11): unexpected end of the "
+                     "text, expected ')'\n    + (x + 1\n            ^\n");
+
+    // Characters beyond ASCII: named by code point, shown as they are in the
+    // window; a byte of no UTF-8 character shown as '?'.
+    r = run({"x*\xc3\xa9t\xc3\xa9 + \xff"});
+    EXPECT_EQ(r.err, "sparse-interp: malformed expression at position 2: unexpected '\xc3\xa9' (U+00E9), expected a "
+                     "name, an integer, '(' or '['\n  x*\xc3\xa9t\xc3\xa9 + ?\n    ^\n");
+}
+
 TEST(Program, BuiltInExampleIsRecoveredAndReadsBack) {
     Outcome r = run({"--example"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -173,8 +300,27 @@ TEST(Program, BadInputMessagesAndExitStatus) {
         {{"--degree", "2", "x^3 + 1"}, 1,
          "sparse-interp: the values are not those of a polynomial within the degree bounds (a monomial found lies "
          "outside them)"},
-        {{}, 2, "sparse-interp: give exactly one of EXPR, --random T,N,D,SEED, --example"},
+        {{}, 2, "sparse-interp: give exactly one of EXPR, -, --file F, --random T,N,D,SEED, --example"},
         {{"x", "y"}, 2, "sparse-interp: one expression only (quote it)"},
+        {{"-", "--file", "/dev/null"}, 2, "sparse-interp: one expression only (quote it)"},
+        {{"--file", "/dev/null", "x"}, 2, "sparse-interp: one expression only (quote it)"},
+        {{"-"}, 2, "sparse-interp: empty expression"},
+        {{"--file", "/nonexistent/expr"}, 2, "sparse-interp: cannot open '/nonexistent/expr': No such file or directory"},
+        {{"--file", "/"}, 2, "sparse-interp: cannot read '/': Is a directory"},
+        {{"--file"}, 2, "sparse-interp: --file needs a value"},
+        // Spellings that stay errors: a negative power however written, a
+        // second sign, a power of a power, an exponent that is no integer.
+        {{"2^-1"}, 2, "sparse-interp: negative exponent: the expression is not a polynomial"},
+        {{"x**(-1)*y"}, 2, "sparse-interp: negative exponent: the expression is not a polynomial"},
+        {{"y*--x"}, 2, "sparse-interp: malformed expression at position 3: unexpected '-', expected a name"},
+        {{"x + + -y"}, 2, "sparse-interp: malformed expression at position 6: unexpected '-'"},
+        {{"x^2**3"}, 2, "sparse-interp: malformed expression at position 3: a power is raised again"},
+        {{"x * * y"}, 2, "sparse-interp: malformed expression at position 4: unexpected '*'"},
+        {{"x^(y)"}, 2, "sparse-interp: malformed expression at position 3: expected a decimal exponent in the"},
+        {{"x^(1+2)"}, 2, "sparse-interp: malformed expression at position 4: unexpected '+', expected ')' after"},
+        {{"x^1.5"}, 2, "sparse-interp: malformed expression at position 3: unexpected '.'"},
+        {{"x \xe2\x88\x92 y"}, 2, "sparse-interp: malformed expression at position 2: unexpected '\xe2\x88\x92' (U+2212)"},
+        {{"x + \xff"}, 2, "sparse-interp: malformed expression at position 4: unexpected byte 0xff"},
         {{"--mod", "100", "x"}, 2, "sparse-interp: --mod needs a prime below 2^63"},
         {{"--threads", "0", "x"}, 2, "sparse-interp: --threads needs an integer in [1, 1024], not '0'"},
         {{"--frobnicate", "x"}, 2, "sparse-interp: unknown option --frobnicate"},

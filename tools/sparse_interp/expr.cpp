@@ -190,14 +190,66 @@ void analyze(Expression &e) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kContext = 30;  // characters shown on each side of an error
+
+// The character at text[pos] as the excerpt shows it (one column each):
+// printable ASCII and valid UTF-8 as they are, blanks as a space, anything
+// else (control characters, invalid bytes) as '?'. Sets step to its bytes.
+std::string shown(const std::string &text, size_t pos, size_t &step) {
+    char32_t cp = 0;
+    step = host::utf8_sequence(text, pos, &cp);
+    if (step == 0) {
+        step = 1;
+        return "?";
+    }
+    if (cp < 0x80) return std::isspace((int)cp) ? " " : std::isprint((int)cp) ? std::string(1, (char)cp) : "?";
+    return cp < 0xa0 ? "?" : text.substr(pos, step);
+}
+
+// The line of text around byte pos, at most kContext characters on each
+// side ("..." where it is cut), and under it a caret at pos; both lines
+// indented by two spaces. Sets line and column (from 1, in characters).
+std::string excerpt(const std::string &text, size_t pos, size_t &line, size_t &column) {
+    // At the end of the text, the caret goes just after its last visible character.
+    if (pos >= text.size()) pos = text.find_last_not_of(" \t\r\n") + 1;
+    const size_t begin = pos == 0 ? 0 : text.rfind('\n', pos - 1) + 1;  // npos + 1 = 0
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    line = 1 + (size_t)std::count(text.begin(), text.begin() + (long)begin, '\n');
+    // The starts of the last kContext characters before pos.
+    std::vector<size_t> starts;
+    column = 1;
+    for (size_t k = begin; k < pos; k += std::max<size_t>(1, host::utf8_sequence(text, k)), ++column) {
+        starts.push_back(k);
+        if (starts.size() > 2 * kContext) starts.erase(starts.begin(), starts.end() - kContext);
+    }
+    const size_t from = starts.size() >= (size_t)kContext ? starts[starts.size() - kContext] : begin;
+    std::string shown_line = from > begin ? "..." : "";
+    size_t caret = shown_line.size(), step;
+    for (size_t k = from; k < pos; k += step, ++caret) shown_line += shown(text, k, step);
+    size_t k = pos;
+    for (int n = 0; k < end && n <= kContext; ++n, k += step) shown_line += shown(text, k, step);
+    if (k < end) shown_line += "...";
+    return "  " + shown_line + "\n  " + std::string(caret, ' ') + "^";
+}
+
+}  // namespace
+
 void read_expression(const std::string &text, Expression &e) {
     if (text.find_first_not_of(" \t\n\r") == std::string::npos) throw InputError("empty expression");
     try {
         e.f = e.heap.parse_expr(text).bits;
     } catch (const host::ParseError &err) {
-        std::string caret(err.position(), ' ');
-        throw InputError("malformed expression at position " + std::to_string(err.position()) + ": " +
-                         err.reason() + "\n  " + text + "\n  " + caret + "^");
+        size_t line, column;
+        const std::string where = excerpt(text, err.position(), line, column);
+        // Line and column too when the text has more than one line.
+        const size_t newline = text.find('\n');
+        const bool lines = newline != std::string::npos && text.find_first_not_of(" \t\r\n", newline) != std::string::npos;
+        throw InputError("malformed expression at position " + std::to_string(err.position()) +
+                         (lines ? " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")" : "") +
+                         ": " + err.reason() + "\n" + where);
     } catch (const std::exception &err) {
         throw InputError(std::string("cannot build the expression: ") + err.what());
     }

@@ -32,8 +32,12 @@ struct Expression {
 
 // Reads text in the host's syntax (sums, products, integer powers of
 // parenthesised subexpressions, integers of any size, names, [packed]
-// polynomials). Throws InputError for an empty or malformed text (with the
-// position), a negative or non-immediate exponent, or more than 63 variables.
+// polynomials; '**' for '^', signs opening factors, exponents in
+// parentheses), of any length. Throws InputError for an empty or malformed
+// text (with the position, and the line and column when it has several
+// lines, then a window of at most 30 characters each side of the position
+// with a caret under it), a negative or non-immediate exponent, or more than
+// 63 variables.
 void read_expression(const std::string &text, Expression &e);
 
 // A random flat polynomial: terms distinct monomials in x1 .. xn, each

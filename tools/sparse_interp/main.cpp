@@ -2,7 +2,7 @@
 // it may only evaluate modulo primes at points (a black box), by Ben-Or/
 // Tiwari sparse interpolation on the library's kernels.
 //
-//   sparse-interp [options] EXPR
+//   sparse-interp [options] EXPR | - | --file F
 //
 // Run with --help for the options. The result goes to standard output in the
 // syntax of the input; the phase times, the progress line and messages go to
@@ -10,6 +10,7 @@
 // 2 bad input or usage.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -30,9 +31,19 @@ namespace {
 
 const char kUsage[] =
     "usage: sparse-interp [options] EXPR\n"
+    "       sparse-interp [options] -          EXPR read from standard input\n"
+    "       sparse-interp [options] --file F   EXPR read from the file F\n"
     "Recovers the expanded polynomial behind EXPR, evaluating it only modulo primes.\n"
-    "EXPR: sums, products, integer powers of parenthesised subexpressions, integers\n"
-    "of any size, names, [packed polynomials]; e.g. \"(x + 2*y - 1)^5 - x*y\".\n"
+    "EXPR, e.g. \"(x + 2*y - 1)^5 - x*y\": integers of any size, names, ( ) and\n"
+    "  ^ or **  power (binds tightest, one per factor): x^3, x**3, x^(3), (x+1)^2\n"
+    "  *        product\n"
+    "  + -      sum and difference (loosest); a sign may also open a factor:\n"
+    "           -x^2 is -(x^2), x*-y, x + -3*y, (-x)^3\n"
+    "  Exponents are integers >= 0; [..] is a packed polynomial; blanks and\n"
+    "  newlines are ignored. The result is printed in this syntax: give a long one\n"
+    "  back through - or --file F.\n"
+    "options:\n"
+    "  --file F             read EXPR from the file F (of any size)\n"
     "  --degree D           degree bound D in every variable (default: from EXPR)\n"
     "  --random T,N,D,SEED  a random flat polynomial instead of EXPR: T terms in\n"
     "                       x1..xN, degree <= D in each variable\n"
@@ -59,6 +70,22 @@ long long number(const char *option, const std::string &text, long long lo, long
         throw Usage(std::string(option) + " needs an integer in [" + std::to_string(lo) + ", " + std::to_string(hi) +
                     "], not '" + text + "'");
     return v;
+}
+
+// The whole of the file at path, or of standard input for "-".
+std::string read_input(const std::string &path) {
+    const bool standard = path == "-";
+    const std::string name = standard ? "standard input" : "'" + path + "'";
+    FILE *in = standard ? stdin : fopen(path.c_str(), "rb");
+    if (!in) throw InputError("cannot open " + name + ": " + strerror(errno));
+    std::string text;
+    char buf[1 << 16];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
+    const int error = ferror(in) ? errno : 0;
+    if (!standard) fclose(in);
+    if (error) throw InputError("cannot read " + name + ": " + strerror(error));
+    return text;
 }
 
 // Prints "<phase> <done>/<total>" on standard error while a run longer than
@@ -126,8 +153,8 @@ int main(int argc, char **argv) {
     Settings settings;
     bool quiet = false;
     try {
-        std::string text, random;
-        bool have_text = false, example = false;
+        std::string text, random, source;  // source: the file of EXPR, "-" for standard input
+        bool have_text = false, read = false, example = false;
         long long degree = -1, bits = 60;
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
@@ -140,6 +167,10 @@ int main(int argc, char **argv) {
                 return 0;
             } else if (a == "--degree") {
                 degree = number("--degree", value(), 0, 1LL << 62);
+            } else if (a == "--file") {
+                if (have_text) throw Usage("one expression only (quote it)");
+                source = value();
+                have_text = read = true;
             } else if (a == "--random") {
                 random = value();
             } else if (a == "--bits") {
@@ -159,14 +190,15 @@ int main(int argc, char **argv) {
             } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
                 throw Usage("unknown option " + a);
             } else if (!have_text) {
-                text = a;
+                (a == "-" ? source : text) = a;
                 have_text = true;
+                read = a == "-";
             } else {
                 throw Usage("one expression only (quote it)");
             }
         }
         if (example + have_text + !random.empty() != 1)
-            throw Usage("give exactly one of EXPR, --random T,N,D,SEED, --example");
+            throw Usage("give exactly one of EXPR, -, --file F, --random T,N,D,SEED, --example");
         if (!random.empty()) {
             long long v[4];
             size_t at = 0;
@@ -180,6 +212,7 @@ int main(int argc, char **argv) {
             random_expression(v[0], (int)v[1], v[2], (uint64_t)v[3], (int)bits, e);
         } else {
             if (example) fprintf(stderr, "example: %s\n", kExample);
+            if (read) text = read_input(source);
             read_expression(example ? kExample : text, e);
         }
         if (degree >= 0) e.degree.assign(e.names.size(), degree);
