@@ -157,7 +157,13 @@ UINT64 eval_poly(DAG f, DAG X, const UINT64 *vals, const UINT64 *missing, UINT64
 
     // The OR of all monomial words bounds every exponent field from above,
     // so each variable gets only the rows, and the top row only the
-    // entries, that its largest exponent can use.
+    // entries, that its largest exponent can use. The OR may exceed the
+    // largest exponent (1 | 2 = 3), which only costs entries never read:
+    // the rows are this function's own, built from the values up to top,
+    // and every index stays within them, because an exponent e is a
+    // bitwise part of top (so e >> 4k <= top >> 4k, the top row's `need`,
+    // and a lower row's digit is at most 15), and e < 16 for the pair
+    // tables and the single row when all_small.
     UINT64 storage[kMaxRows * kDigit];
     Powers W;
     UINT64 top[kMaxVars];

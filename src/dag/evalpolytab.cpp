@@ -81,7 +81,8 @@ struct WideSum {
 // 2j + 1 index pair table j, a last odd field odd_row), coefficient c < p:
 // the residue of the coefficient times all factors but the last (a chain of
 // record products, kept shifted by P.shift), times the last factor without
-// reduction: below p^2.
+// reduction: below p^2. Every field of w is at most its top (below 16), so
+// a pair index is below 256 and only entries built from the rows are read.
 template <int NV>
 inline u128 paired_term(UINT64 w, UINT64 c, const UINT64 (*pair)[kDigit * kDigit], const UINT64 *odd_row,
                         const RECIP &P) {
@@ -151,9 +152,11 @@ long long sum_terms_paired_any(int nv, const UINT64 *term, size_t terms, const U
 // The variables' tables are found first (the last occurrence in X of each
 // POLY variable), then the terms are summed. Powers come from the tables or,
 // beyond a table, from powmodP64s; with few variables and small exponents
-// from tables of products of two tables' entries, two terms at a time. All
-// are exact residues, so the result is the term-by-term product of the
-// tables' entries in every case.
+// from tables of products of two tables' entries, four terms at a time. All
+// are exact residues, so with tables of powers (what every caller passes)
+// the result is the term-by-term product of the tables' entries in every
+// case. No table is read beyond the largest exponent that occurs in its
+// field, nor beyond its bound where the bound is known.
 long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const RECIP &P) {
     const unsigned len = dag_length(f);
     if (len < 2 || word_id(f[1]) != SEQ) return -7;
@@ -185,42 +188,59 @@ long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const R
     const UINT64 *term = f + 2;
     const MonomialLayout L(nv);
 
-    // The OR of the monomial words bounds every exponent field from above.
-    // When every field is below 16 (the only case that uses the result),
+    // Only 2 .. 8 variables may take the pair tables; the others need no
+    // scan of the words.
+    if (nv < 2 || nv > (int)kPairVars) return sum_terms(term, terms, L, F, W, p, P);
+
+    // The OR of the monomial words bounds every exponent field from above
+    // (each exponent is a bitwise part of its field of the OR), but may
+    // exceed the largest exponent (1 | 2 = 3). When every field is below 16
+    // (the only case that uses the result) and the tables' bounds are known,
     // adding 15 - min(last_i, 15) to field i carries into its bit 4 exactly
     // when its exponent exceeds min(last_i, 15), without reaching the next
     // field (fields are at least 7 bits wide for up to 8 variables); so the
     // OR of the sums tells whether the bound of the table holds for all
     // terms, and the pair tables need rows only up to it.
-    const bool few = nv >= 2 && nv <= (int)kPairVars;
-    UINT64 lift = 0;
-    if (few)
+    UINT64 any = 0, over = 0;
+    if (W.bound) {
+        UINT64 lift = 0;
         for (int i = 0; i < nv; ++i)
             lift |= (kDigit - 1 - (F.last[i] < kDigit - 1 ? F.last[i] : kDigit - 1)) << (i * L.b);
-    UINT64 any = 0, over = 0;
-    for (size_t t = 0; t < terms; ++t) {
-        any |= term[2 * t];
-        over |= term[2 * t] + lift;
+        for (size_t t = 0; t < terms; ++t) {
+            any |= term[2 * t];
+            over |= term[2 * t] + lift;
+        }
+    } else {
+        for (size_t t = 0; t < terms; ++t) any |= term[2 * t];
+        over = ~(UINT64)0;  // no bound to hold
     }
-    UINT64 top[kMaxTableVars];
-    bool small = few;
+    UINT64 top[kPairVars];
+    bool small = true;
     UINT64 pair_cost = 0;
     for (int i = 0; i < nv; ++i) {
         top[i] = L.field(any, i);
         if (top[i] >= kDigit) small = false;
-        if (few && !((L.field(over, i) >> 4) & 1) && top[i] > F.last[i]) top[i] = F.last[i];
+        if (!((L.field(over, i) >> 4) & 1) && top[i] > F.last[i]) top[i] = F.last[i];
     }
     if (small)
         for (int j = 0; j < nv / 2; ++j) pair_cost += top[2 * j] * top[2 * j + 1];
     if (!small || pair_cost > terms) return sum_terms(term, terms, L, F, W, p, P);
 
-    // Rows of powers 0 .. top of every field, from the tables (products by
-    // the value beyond a table), then the pair tables.
+    // Rows of powers 0 .. top of every field (top <= 15, the row's size).
+    // A table is read only at entries it is known to hold: up to its bound
+    // when known; for a caller's table, which holds the powers up to the
+    // largest exponent used, up to the highest power of two in top (the
+    // highest bit of the OR is set in some exponent, so that exponent is at
+    // least as large). The entries above are products by the value (entry 1
+    // of a caller's table): the same residues the table holds.
     UINT64 row[kPairVars][kDigit];
     for (int i = 0; i < nv; ++i) {
         row[i][0] = 1;
+        if (top[i] == 0) continue;
+        const UINT64 readable = W.bound ? F.last[i] : (UINT64)1 << (63 - __builtin_clzll(top[i]));
+        const UINT64 value = W.bound ? W.alpha[F.pos[i]] : F.tab[i][1];
         for (UINT64 e = 1; e <= top[i]; ++e)
-            row[i][e] = e <= F.last[i] ? F.tab[i][e] : mulrec(row[i][e - 1], W.alpha[F.pos[i]], P);
+            row[i][e] = e <= readable ? F.tab[i][e] : mulrec(row[i][e - 1], value, P);
     }
     UINT64 pair[kPairVars / 2][kDigit * kDigit];
     for (int j = 0; j < nv / 2; ++j) {

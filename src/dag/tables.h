@@ -5,7 +5,8 @@
 // heap block, and know every bound d_i; a lookup beyond its bound is then
 // answered by powmodP64s on the variable's value, so no read leaves a table.
 // The exported evalrec and evalpoly64s receive tables built by their caller
-// without bounds: those lookups are trusted (bound is null).
+// without bounds: those lookups are trusted (bound is null), and a table is
+// read only at exponents the expression uses (at most its largest one).
 #ifndef SPARSEMOD_DAG_TABLES_H
 #define SPARSEMOD_DAG_TABLES_H
 

@@ -47,7 +47,9 @@ inline void require_poly(DAG f, const char *msg) {
 // x_k (k = 0: none), the record of p, and upper bounds of the exponents for
 // the power tables -- the fields of the OR of all t monomial words (at least
 // the largest exponent of each field, and below twice it plus one), one OR
-// per term.
+// per term. The bounds size only tables this code builds itself from the
+// point (PointPowers), never a read of the caller's arrays, and each term's
+// exponent is a bitwise part of its field's bound, so at most the bound.
 struct PackedTerms {
     MonomialLayout L;
     int kfield;        // field of x_k (variable k is field n - k), -1 for none
@@ -194,7 +196,10 @@ class PointPowers {
     unsigned offset(int f) const { return offset_[f]; }
     UINT64 entries(int c) const { return entries_[c]; }
 
-    // The index of w in the table of group c.
+    // The index of w in the table of group c: each field's exponent is at
+    // most its bound, below 2^bits of it, placed at the sum of the bits of
+    // the fields before it, so the index is below entries(c) (for a group
+    // of one, the exponent itself, at most the bound: entries(c) = bound + 1).
     UINT64 index(UINT64 w, int c, const MonomialLayout &L) const {
         UINT64 idx = 0;
         for (int f = first_[c]; f < first_[c + 1]; ++f) idx |= L.field_at(w, shift_[f]) << offset_[f];

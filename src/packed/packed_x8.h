@@ -88,7 +88,9 @@ SPARSEMOD_X8 inline __m512i main_degree_x8(__m512i w, const TermsX8 &T) {
     return _mm512_and_si512(_mm512_srl_epi64(w, T.kshift), T.mask);
 }
 
-// The table entry of group g for the monomials w.
+// The table entry of group g for the monomials w, at the index of
+// PointPowers::index (below the table's entries; below 16 for a table held
+// in registers, whose permutation reads the index's low four bits).
 SPARSEMOD_X8 inline __m512i group_x8(__m512i w, int g, const TermsX8 &T, const PointX8 &X) {
     __m512i idx = _mm512_setzero_si512();
     for (int f = X.first[g]; f < X.first[g + 1]; ++f)

@@ -4,12 +4,18 @@
 // write of one stops the program at the access (for ints from the first
 // 8-byte boundary on); without it, intact() checks the marker afterwards
 // (writes only).
+//
+// PageEndWords places n words so that the last one is the last word before
+// an inaccessible page: a read one word past them faults in every build.
 #ifndef SPARSEMOD_TESTS_SUPPORT_GUARD_WORDS_H
 #define SPARSEMOD_TESTS_SUPPORT_GUARD_WORDS_H
 
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 #include "sparsemod.h"
@@ -65,6 +71,36 @@ private:
     T *w_;
 };
 using GuardWords = Guarded<UINT64>;
+
+// The words of v (none for an empty v: data() is then the first address of
+// the protected page) at the end of mapped pages, followed by a PROT_NONE
+// page.
+class PageEndWords {
+public:
+    explicit PageEndWords(const std::vector<UINT64> &v) : n_(v.size()) {
+        const std::size_t page = (std::size_t)sysconf(_SC_PAGESIZE);
+        const std::size_t bytes = n_ * sizeof(UINT64);
+        span_ = (bytes + page - 1) / page * page + page;
+        void *m = mmap(nullptr, span_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) abort();
+        base_ = (char *)m;
+        if (mprotect(base_ + span_ - page, page, PROT_NONE) != 0) abort();
+        w_ = (UINT64 *)(base_ + span_ - page - bytes);
+        for (std::size_t i = 0; i < n_; ++i) w_[i] = v[i];
+    }
+    ~PageEndWords() { munmap(base_, span_); }
+    PageEndWords(const PageEndWords &) = delete;
+    PageEndWords &operator=(const PageEndWords &) = delete;
+
+    UINT64 *data() { return w_; }
+    const UINT64 *data() const { return w_; }
+    std::size_t size() const { return n_; }
+
+private:
+    std::size_t n_, span_;
+    char *base_;
+    UINT64 *w_;
+};
 
 }  // namespace testkit
 
