@@ -307,11 +307,12 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
 
 // Coefficients modulo the prime of F for a known support: t values, one solve.
 std::vector<UINT64> known_support(const BlackBox &f, const Field &F, const Kronecker &K,
-                                  const std::vector<UINT64> &exponent, int threads, double &eval_time, double &solve_time) {
+                                  const std::vector<UINT64> &exponent, int threads, Progress *progress,
+                                  double &eval_time, double &solve_time) {
     const long t = (long)exponent.size();
     std::vector<UINT64> a(t), m(t);
     auto t0 = Clock::now();
-    draw_values(f, F, kronecker_point(F, K), 0, t, a.data(), threads, nullptr);
+    draw_values(f, F, kronecker_point(F, K), 0, t, a.data(), threads, progress);
     eval_time = seconds_since(t0);
     t0 = Clock::now();
     parallel_for(threads, t, 256, [&](long b, long e) {
@@ -344,8 +345,9 @@ std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &
     // (log2 B + 1) / 62 primes, and one more to see nothing change.
     long batch = problem.log2_coeff >= 0 ? (long)std::ceil((problem.log2_coeff + 1) / 62.0) : 1;
     batch = std::max(1L, std::min(batch, 256L));
-    // The progress counts primes done against those the bound asks for (and
-    // the confirming one); without a bound, against those drawn so far.
+    // The progress counts the values drawn at the further primes against t
+    // for each prime the bound asks for (and the confirming one); without a
+    // bound, for each prime drawn so far.
     const long expected = problem.log2_coeff >= 0 ? batch + 1 : 0;
     long done = 0;
     for (;;) {
@@ -362,10 +364,10 @@ std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &
         std::vector<double> eval_time(batch), solve_time(batch);
         const int outer = (int)std::min<long>(batch, s.threads), inner = std::max(1, s.threads / outer);
         auto t0 = Clock::now();
-        if (s.progress) s.progress->set("further primes", done, std::max(expected, done + batch));
+        if (s.progress)
+            s.progress->set("values at further primes", done * (long)t, std::max(expected, done + batch) * (long)t);
         parallel_for(outer, batch, 1, [&](long b, long) {
-            residues[b] = known_support(f, *fields[b], K, sup.exponent, inner, eval_time[b], solve_time[b]);
-            if (s.progress) ++s.progress->done;
+            residues[b] = known_support(f, *fields[b], K, sup.exponent, inner, s.progress, eval_time[b], solve_time[b]);
         });
         done += batch;
         // Wall time of the batch, split between the two phases as they took.

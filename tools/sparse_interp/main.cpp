@@ -44,13 +44,14 @@ const char kUsage[] =
     "  --max-terms N        at most N terms (default 10000000): an input whose\n"
     "                       structure allows more is refused at once (exit 2),\n"
     "                       a run whose values show more stops (exit 1)\n"
-    "  --max-work W         at most about W word operations (default 1e12, some\n"
-    "                       minutes): refused at once (exit 2) when the structure's\n"
-    "                       bounds already ask for more, stopped (exit 1) when the\n"
-    "                       terms found do\n"
+    "  --max-work W         at most about W word operations (default 1e12, a\n"
+    "                       quarter of an hour or so on one thread): refused at\n"
+    "                       once (exit 2) when the structure's bounds ask for\n"
+    "                       more, stopped (exit 1) when the terms found do\n"
     "  --quiet              no phase table, no check line and no progress line\n"
     "Exit status: 0 success; 1 the recovery or its check failed, or the values\n"
-    "passed a limit; 2 bad input or usage, or a job beyond the limits refused.\n";
+    "passed a limit (the input was accepted, the run ended without a result);\n"
+    "2 bad input or usage, or a job refused by the limits before any value.\n";
 
 const char kExample[] =
     "(12345678901234567890*x - 98765432109876543210*y + 55555555555555555555*z + 3*w - 7)^7"
