@@ -248,23 +248,41 @@ TEST(Recovery, FixedCasesOverTheIntegers) {
 }
 
 // Dense polynomials, whose values at a point of small order repeat and
-// vanish: every member of each family recovered exactly.
-TEST(Recovery, DenseFamilies) {
-    auto run = [](const DenseBox &box, std::vector<long long> degree, Settings s = Settings(), UINT64 P = 0) {
-        Problem pr;
-        pr.nvars = (int)degree.size();
-        pr.degree = std::move(degree);
-        Phases times;
-        s.modular = P != 0;
-        s.modulus = P;
-        expect_same(box.terms(P), interpolate(box, pr, s, times));
-    };
+// vanish: every member of each family recovered exactly, over the integers
+// or modulo P (not 0).
+namespace {
+void recover_dense(const DenseBox &box, std::vector<long long> degree, Settings s = Settings(), UINT64 P = 0) {
+    Problem pr;
+    pr.nvars = (int)degree.size();
+    pr.degree = std::move(degree);
+    Phases times;
+    s.modular = P != 0;
+    s.modulus = P;
+    expect_same(box.terms(P), interpolate(box, pr, s, times));
+}
+}  // namespace
+
+TEST(Recovery, DenseUnivariate) {
+    auto run = [](const DenseBox &box, std::vector<long long> degree) { recover_dense(box, degree); };
     for (long long n = 0; n <= 300; ++n) {
         SCOPED_TRACE("1 + ... + x^" + std::to_string(n));
         run(DenseBox({n}, product_of_geometric({n}, {1})), {n});
         if (n % 7 == 0) run(DenseBox({n}, product_of_geometric({n}, {-1})), {n});  // alternating signs
         if (n % 50 == 3) run(DenseBox({n}, product_of_geometric({n}, {1})), {n + 40});  // a loose bound
     }
+    // Horner forms ((c_n x + c_{n-1}) x + ...) x + c_0: every coefficient
+    // present, of both signs.
+    std::mt19937_64 rng(3);
+    for (long long n : {1, 2, 5, 16, 63, 64, 65, 200}) {
+        std::vector<mpz_class> c(n + 1);
+        for (auto &x : c) x = (long)(rng() % 2001) - 1000;
+        c[n] = c[n] == 0 ? 7 : c[n];
+        run(DenseBox({n}, c), {n});
+    }
+}
+
+TEST(Recovery, DenseMultivariate) {
+    auto run = [](const DenseBox &box, std::vector<long long> degree) { recover_dense(box, degree); };
     for (long long a = 0; a <= 16; ++a)
         for (long long b = 0; b <= 16; ++b) {
             SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b));
@@ -276,18 +294,17 @@ TEST(Recovery, DenseFamilies) {
                 SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
                 run(DenseBox({a, b, c}, product_of_geometric({a, b, c}, {1, -1, 1})), {a, b, c});
             }
-    // Horner forms ((c_n x + c_{n-1}) x + ...) x + c_0: every coefficient
-    // present, of both signs, and in two variables.
+    // Horner form in two variables: every coefficient present.
     std::mt19937_64 rng(3);
-    for (long long n : {1, 2, 5, 16, 63, 64, 65, 200}) {
-        std::vector<mpz_class> c(n + 1);
-        for (auto &x : c) x = (long)(rng() % 2001) - 1000;
-        c[n] = c[n] == 0 ? 7 : c[n];
-        run(DenseBox({n}, c), {n});
-    }
     std::vector<mpz_class> c2(9 * 9);
     for (auto &x : c2) x = (long)(rng() % 21) - 10;
     run(DenseBox({8, 8}, c2), {8, 8});
+}
+
+TEST(Recovery, DenseForEverySeed) {
+    auto run = [](const DenseBox &box, std::vector<long long> degree, const Settings &s, UINT64 P = 0) {
+        recover_dense(box, degree, s, P);
+    };
     // x + 1 and 3x + 3 for every seed of a range, over Z and modulo primes
     // worked in directly (2^61 - 1, 7340033 = 7*2^20 + 1, 101) and not.
     for (uint64_t seed = 0; seed < 40; ++seed) {
