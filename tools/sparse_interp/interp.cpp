@@ -228,7 +228,9 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
     // that; a zero sequence is taken as zero after the first batch (the check
     // confirms it).
     const long margin = 8;
-    const long cap = (long)std::min<UINT64>(3 * K.size + 2, 2 * (UINT64)s.max_terms + 2 * margin + 2 * K.size);
+    // Beyond 2 * max_terms + 4 * margin values the degree passes max_terms,
+    // unless the sequence settles first.
+    const long cap = (long)std::min<UINT64>(3 * K.size + 2, 2 * (UINT64)s.max_terms + 4 * margin);
     std::vector<UINT64> a, L, W;
     long N = 0, target = std::min<long>(32, cap);
     int t;

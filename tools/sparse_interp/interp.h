@@ -72,7 +72,7 @@ struct Settings {
     bool modular = false;  // recover modulo `modulus` instead of over the integers
     UINT64 modulus = 0;    // prime, 2 <= modulus < 2^63
     uint64_t seed = 1;     // of the tool's own choices (primes, points, check points)
-    long max_terms = 10000000;  // more terms than this: refused, or stopped
+    long max_terms = 10000000;  // more terms than this: refused, or stopped; at most 2^29
     double max_work = 1e12;     // estimated word operations beyond this: refused, or stopped
     Progress *progress = nullptr;
 };

@@ -159,7 +159,7 @@ int main(int argc, char **argv) {
                 settings.modulus = (UINT64)number("--mod", value(), 2, (long long)(~0ULL >> 1));
                 if (!is_prime(settings.modulus)) throw Usage("--mod needs a prime below 2^63");
             } else if (a == "--max-terms") {
-                settings.max_terms = (long)number("--max-terms", value(), 1, 1LL << 40);
+                settings.max_terms = (long)number("--max-terms", value(), 1, 1LL << 29);
             } else if (a == "--max-work") {
                 std::string w = value();
                 char *end = nullptr;
