@@ -252,7 +252,7 @@ SPARSEMOD_API int polroots64s(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64
 /* Sparse-interpolation kernels                                              */
 /* ------------------------------------------------------------------------ */
 
-/* Feedback polynomial of a[0..N-1] into L (floor(N/2)+1 words), W: 6*floor(N/2)+3 words; returns its degree, or -1 (L untouched). */
+/* Feedback polynomial of a[0..N-1], trailing zeros dropped first (then an odd last term), into L (floor(N/2)+1 words), W: 6*floor(N/2)+3 words; returns its degree, or -1 (L untouched). */
 SPARSEMOD_API int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p);
 /* L[0..n] = prod (x - r[i]), monic; T: n words of scratch (untouched for n <= 2). */
 SPARSEMOD_API void polLambda64s(const UINT64 *r, int n, UINT64 *L, UINT64 *T, UINT64 p);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -144,6 +145,60 @@ TEST(Program, FixedExpressionsRecoveredExactly) {
     }
 }
 
+// Ordinary dense input, compared with expansions made here: binomial
+// coefficients, Horner forms read off, geometric sums.
+TEST(Program, DenseInputRecoveredExactly) {
+    // (x + 1)^n and (2x - 3)^n from binomials, highest degree first.
+    for (unsigned n : {1u, 2u, 7u, 31u, 64u, 100u}) {
+        std::string want1, want2;
+        for (unsigned k = n + 1; k-- > 0;) {
+            mpz_class b, c, two, three;
+            mpz_bin_uiui(b.get_mpz_t(), n, k);
+            mpz_ui_pow_ui(two.get_mpz_t(), 2, k);
+            mpz_ui_pow_ui(three.get_mpz_t(), 3, n - k);
+            c = b * two * three;
+            const bool negative = (n - k) % 2;
+            const std::string mono = k == 0 ? "" : k == 1 ? "x" : "x^" + std::to_string(k);
+            auto term = [&](const mpz_class &m, bool neg, std::string &out) {
+                out += out.empty() ? (neg ? "-" : "") : (neg ? " - " : " + ");
+                out += mono.empty() ? m.get_str() : m == 1 ? mono : m.get_str() + "*" + mono;
+            };
+            term(b, false, want1);
+            term(c, negative, want2);
+        }
+        SCOPED_TRACE(n);
+        EXPECT_EQ(recovered({"(x+1)^" + std::to_string(n)}), want1 + "\n");
+        EXPECT_EQ(recovered({"(2*x-3)^" + std::to_string(n)}), want2 + "\n");
+    }
+    struct Case {
+        std::vector<std::string> args;
+        const char *want;
+    };
+    const std::vector<Case> cases = {
+        {{"x+1"}, "x + 1"},
+        {{"3*x+3"}, "3*x + 3"},
+        {{"1+x+x^2+x^3"}, "x^3 + x^2 + x + 1"},
+        {{"1-x+x^2-x^3+x^4"}, "x^4 - x^3 + x^2 - x + 1"},
+        {{"(1+x)*(1+y)"}, "x*y + x + y + 1"},
+        // x^a (-y)^b z^c, a <= 2, b, c <= 1: by total degree, then exponents.
+        {{"(1+x+x^2)*(1-y)*(1+z)"}, "-x^2*y*z - x^2*y + x^2*z - x*y*z + x^2 - x*y + x*z - y*z + x - y + z + 1"},
+        // Horner forms.
+        {{"((2*x - 3)*x + 5)*x - 7"}, "2*x^3 - 3*x^2 + 5*x - 7"},
+        {{"(((x + 1)*x + 1)*x + 1)*x + 1"}, "x^4 + x^3 + x^2 + x + 1"},
+        {{"((y*x + 2)*x - y)*x + 1"}, "x^3*y + 2*x^2 - x*y + 1"},
+        {{"--mod", "101", "x+1"}, "x + 1"},
+        {{"--mod", "7340033", "1+x+x^2+x^3"}, "x^3 + x^2 + x + 1"},
+        {{"--mod", "2305843009213693951", "(1+x)*(1+y)"}, "x*y + x + y + 1"},
+        {{"--degree", "1000", "x+1"}, "x + 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(recovered(c.args), std::string(c.want) + "\n");
+    }
+    for (int seed = 0; seed < 10; ++seed)
+        EXPECT_EQ(recovered({"--seed", std::to_string(seed), "x+1"}), "x + 1\n") << seed;
+}
+
 TEST(Program, OutputReadsBackAndThreadsAgree) {
     std::string once = recovered({"(3*x - 2*y + 12345678901234567890*z - 1)^4 * (x - y)"});
     std::string text = once.substr(0, once.size() - 1);
@@ -265,12 +320,62 @@ TEST(Program, BuiltInExampleIsRecoveredAndReadsBack) {
     EXPECT_EQ(recovered({r.out.substr(0, r.out.size() - 1)}), r.out);
 }
 
-TEST(Program, PhaseTableOnStandardError) {
+TEST(Program, PhaseTableAndCheckLineOnStandardError) {
     Outcome r = run({"(x + y + 1)^3"});
     ASSERT_EQ(r.status, 0);
     for (const char *phase : {"evaluation", "Berlekamp-Massey", "roots", "logarithms", "solve", "reconstruction",
                               "check", "total"})
         EXPECT_NE(r.err.find(phase), std::string::npos) << phase;
+    // How the result was checked: at 3 points (degree 3 against a prime
+    // above 2^62) modulo a prime drawn for the check.
+    const std::string line = "checked: the result agrees with the expression at 3 random points modulo the prime ";
+    ASSERT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+    mpz_class q(r.err.substr(line.size(), r.err.find('\n') - line.size()));
+    EXPECT_GT(q, mpz_class(1UL << 62));
+    EXPECT_GT(mpz_probab_prime_p(q.get_mpz_t(), 30), 0);
+    // Modulo a prime worked in directly, the check is made there.
+    r = run({"--mod", "2305843009213693951", "x^5 + 1"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.rfind("checked: the result agrees with the expression at 3 random points modulo the prime "
+                          "2305843009213693951\n", 0), 0u) << r.err;
+}
+
+// Jobs beyond the limits: refused at once from the structure (exit 2), with
+// the option that lifts the limit; within them, run.
+TEST(Program, LimitsRefuseJobsOutOfReach) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        // C(20 + 2, 2) = 231 terms possible.
+        {{"--max-terms", "230", "(x+y+z)^20"},
+         "sparse-interp: too many terms: the expression may have up to 231 terms, above --max-terms 230\n"},
+        {{"(x+1)^2305843009213693951"},
+         "sparse-interp: too many terms: the expression may have up to 2.3e+18 terms, above --max-terms 10000000\n"},
+        {{"--random", "1000000000,8,20,1"},
+         "sparse-interp: too many terms: --random asks for 1000000000, above --max-terms 10000000\n"},
+        {{"--max-terms", "99", "--random", "100,2,20,1"},
+         "sparse-interp: too many terms: --random asks for 100, above --max-terms 99\n"},
+        // 100001 terms of up to 100000 bits: some 1600 primes, each an O(t^2) solve.
+        {{"(x+y)^100000"}, "sparse-interp: out of reach: the expression may have up to 100001 terms with coefficients "
+                           "of up to 100000 bits, about "},
+        {{"--max-work", "1000", "(x+y)^30"}, "sparse-interp: out of reach: the expression may have up to 31 terms"},
+        {{"--max-terms", "0", "x"}, "sparse-interp: --max-terms needs an integer in [1, "},
+        {{"--max-work", "lots", "x"}, "sparse-interp: --max-work needs a number of word operations >= 1, not 'lots'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+    }
+    Outcome r = run({"(x+y)^100000"});
+    EXPECT_NE(r.err.find("; --max-work "), std::string::npos) << r.err;
+    // At the limit, and a limit lifted.
+    EXPECT_NE(recovered({"--max-terms", "231", "(x+y+z)^20"}), "");
+    EXPECT_EQ(recovered({"--max-work", "1e6", "(x+y)^2"}), "x^2 + 2*x*y + y^2\n");
 }
 
 TEST(Program, BadInputMessagesAndExitStatus) {

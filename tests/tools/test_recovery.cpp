@@ -40,6 +40,71 @@ private:
     std::vector<Term> terms_;
 };
 
+// A dense polynomial: the coefficient of x1^e1 ... xn^en at e1 + (d1+1)*(e2
+// + (d2+1)*(...)), evaluated as the sum of every coefficient times its
+// monomial, by Horner's rule.
+class DenseBox : public BlackBox {
+public:
+    DenseBox(std::vector<long long> degree, std::vector<mpz_class> coeff)
+        : degree_(std::move(degree)), coeff_(std::move(coeff)) {}
+    void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override {
+        const size_t n = degree_.size();
+        std::vector<UINT64> c(coeff_.size());
+        for (size_t i = 0; i < c.size(); ++i) c[i] = mpz_fdiv_ui(coeff_[i].get_mpz_t(), p);
+        for (int k = 0; k < count; ++k) {
+            // Horner's rule in x1 on each run of d1 + 1 coefficients, then in
+            // x2 on the results, and so on.
+            std::vector<UINT64> v = c;
+            for (size_t i = 0; i < n; ++i) {
+                const size_t run = (size_t)degree_[i] + 1;
+                for (size_t j = 0; j < v.size() / run; ++j) {
+                    UINT64 h = 0;
+                    for (size_t e = run; e-- > 0;)
+                        h = testkit::ref_addmod(testkit::ref_mulmod(h, points[k * n + i], p), v[j * run + e], p);
+                    v[j] = h;
+                }
+                v.resize(v.size() / run);
+            }
+            values[k] = v[0];
+        }
+    }
+    // The non-zero terms, reduced modulo P when P is not 0.
+    std::vector<Term> terms(UINT64 P = 0) const {
+        std::vector<Term> t;
+        for (size_t i = 0; i < coeff_.size(); ++i) {
+            mpz_class c = coeff_[i];
+            if (P) c = mpz_class((unsigned long)mpz_fdiv_ui(c.get_mpz_t(), P));
+            if (c == 0) continue;
+            std::vector<long long> e;
+            size_t rest = i;
+            for (long long d : degree_) {
+                e.push_back((long long)(rest % (d + 1)));
+                rest /= d + 1;
+            }
+            t.push_back({e, c});
+        }
+        return t;
+    }
+
+private:
+    std::vector<long long> degree_;
+    std::vector<mpz_class> coeff_;
+};
+
+// The coefficients of prod_v (sum_{e <= d_v} sign_v^e x_v^e), sign_v = +-1.
+std::vector<mpz_class> product_of_geometric(const std::vector<long long> &d, const std::vector<int> &sign) {
+    std::vector<mpz_class> c(1, 1);
+    size_t stride = 1;
+    for (size_t v = 0; v < d.size(); ++v) {
+        std::vector<mpz_class> next(c.size() * (size_t)(d[v] + 1));
+        for (size_t i = 0; i < c.size(); ++i)
+            for (long long e = 0; e <= d[v]; ++e) next[i + stride * (size_t)e] = (sign[v] < 0 && (e & 1)) ? -c[i] : c[i];
+        c = std::move(next);
+        stride *= (size_t)(d[v] + 1);
+    }
+    return c;
+}
+
 std::vector<Term> random_terms(std::mt19937_64 &rng, int t, int n, int degree, int bits) {
     std::set<std::vector<long long>> seen;
     std::vector<Term> terms;
@@ -88,55 +153,72 @@ std::vector<Term> recover(const std::vector<Term> &terms, const Problem &pr, Set
 
 }  // namespace
 
-TEST(Field, LogarithmsInvertPowersAndPrimesAreSmooth) {
+TEST(Field, DrawnPrimesAndLogarithms) {
     std::mt19937_64 rng(7);
     std::set<UINT64> used;
-    SmoothPrimes family;
-    for (int i = 0; i < 4; ++i) {
-        UINT64 p = family.next(used);
-        ASSERT_TRUE(is_prime(p));
-        ASSERT_GT(p, 1ULL << 62);
-        ASSERT_FALSE(smooth_factors(p - 1, kSmoothLimit).empty());
-        Field F(p, rng);
+    // Drawn primes c*2^k + 1 in (2^62, 2^63): of that form, distinct, and
+    // different for another seed.
+    for (int k : {1, 20, 40, 54}) {
+        std::set<UINT64> local;
+        for (int i = 0; i < 5; ++i) {
+            UINT64 p = draw_prime(rng, k, local);
+            ASSERT_TRUE(is_prime(p)) << k;
+            EXPECT_GT(p, 1ULL << 62);
+            EXPECT_LT(p, 1ULL << 63);
+            EXPECT_GE(two_adic(p - 1), k);
+        }
+        EXPECT_EQ(local.size(), 5u);
+    }
+    // The same seed draws the same prime, another seed another.
+    std::mt19937_64 a(7), b(7), c(8);
+    std::set<UINT64> ua, ub, uc;
+    const UINT64 pa = draw_prime(a, 40, ua);
+    EXPECT_EQ(draw_prime(b, 40, ub), pa);
+    EXPECT_NE(draw_prime(c, 40, uc), pa);
+    // c = 2^(62-k) .. 2^(63-k) - 1 has one value for k = 61; used up, 0.
+    std::set<UINT64> few;
+    UINT64 q = draw_prime(rng, 61, few);
+    if (q) EXPECT_EQ(draw_prime(rng, 61, few), 0u);
+    // Orders: a power of two from a prime with large c, p - 1 of a smooth
+    // prime, 2^61 - 1, small primes. omega of the order asked for, logarithms
+    // below it, ~0 outside the subgroup.
+    const UINT64 big = draw_prime(rng, 20, used);
+    struct Case {
+        UINT64 p, order;
+    };
+    for (Case c : {Case{big, 1ULL << 20}, Case{big, 2}, Case{(1ULL << 61) - 1, (1ULL << 61) - 2}, Case{101, 100},
+                   Case{101, 20}, Case{7340033, 7340032}, Case{7340033, 1 << 20}}) {
+        SCOPED_TRACE(std::to_string(c.p) + " " + std::to_string(c.order));
+        Field F(c.p, rng, c.order);
+        const UINT64 N = c.order;
+        EXPECT_EQ(F.order(), N);
+        EXPECT_EQ(F.pow(F.omega(), N), 1u);
+        for (auto &f : smooth_factors(N, kSmoothLimit)) EXPECT_NE(F.pow(F.omega(), N / f.first), 1u);
         for (int k = 0; k < 50; ++k) {
-            UINT64 e = rng() % (p - 1);
+            UINT64 e = rng() % N;
             EXPECT_EQ(F.log(F.pow(F.omega(), e)), e);
         }
-    }
-    // Smooth primes of other shapes, including 2^61 - 1 and a small one.
-    for (UINT64 p : {(1ULL << 61) - 1, 101ULL, 7340033ULL}) {
-        Field F(p, rng);
-        for (int k = 0; k < 50; ++k) {
-            UINT64 x = 1 + rng() % (p - 1);
-            EXPECT_EQ(F.pow(F.omega(), F.log(x)), x) << p;
+        // A subgroup: omega^(N/M), logarithms to that base.
+        const UINT64 M = N % 4 == 0 ? N / 4 : N;
+        Field G = F.sub(M);
+        EXPECT_EQ(G.omega(), F.pow(F.omega(), N / M));
+        for (int k = 0; k < 20; ++k) {
+            UINT64 e = rng() % M;
+            EXPECT_EQ(G.log(G.pow(G.omega(), e)), e);
+        }
+        if (M < N) EXPECT_EQ(G.log(F.omega()), ~0ULL);
+        if (N < c.p - 1 && smooth_factors(c.p - 1, kSmoothLimit).size()) {
+            Field W(c.p, rng, c.p - 1);  // a generator of the whole group
+            EXPECT_EQ(F.log(W.omega()), ~0ULL);
         }
     }
-    // Subgroups: omega of the order asked for, logarithms below it, and ~0
-    // for an element outside the subgroup.
-    for (int i = 0; i < 3; ++i) {
-        UINT64 p = family.next(used);
-        for (UINT64 size : {1ULL, 2ULL, 3ULL, 1000ULL, 4826809ULL}) {
-            UINT64 N = working_order(p, size);
-            ASSERT_GE(N, std::max<UINT64>(size, 2));
-            ASSERT_EQ(N & (N - 1), 0u);
-            ASSERT_LT(N, 2 * std::max<UINT64>(size, 2));
-            Field F(p, rng, N);
-            EXPECT_EQ(F.order(), N);
-            EXPECT_EQ(F.pow(F.omega(), N), 1u);
-            EXPECT_NE(F.pow(F.omega(), N / 2), 1u);
-            for (int k = 0; k < 50; ++k) {
-                UINT64 e = rng() % N;
-                EXPECT_EQ(F.log(F.pow(F.omega(), e)), e) << p << " " << N;
-            }
-            Field G(p, rng);
-            EXPECT_EQ(F.log(G.omega()), ~0ULL);  // a generator of the whole group
-        }
-    }
-    // No power of two of that size divides p - 1: the whole group.
-    EXPECT_EQ(working_order(101, 8), 100u);
-    EXPECT_EQ(working_order(7340033, 1 << 20), 1u << 20);  // 7 * 2^20 + 1
-    EXPECT_EQ(working_order(7340033, (1 << 20) + 1), 7340032u);
+    EXPECT_THROW(Field(101, rng, 7), std::invalid_argument);  // no divisor of 100
     EXPECT_TRUE(smooth_factors(1000000006ULL, kSmoothLimit).empty());  // 2 * 500000003
+    EXPECT_THROW(Field(1000000007, rng, 1000000006), std::invalid_argument);
+    EXPECT_EQ(ceil_log2(1), 0);
+    EXPECT_EQ(ceil_log2(2), 1);
+    EXPECT_EQ(ceil_log2(3), 2);
+    EXPECT_EQ(ceil_log2(1ULL << 40), 40);
     EXPECT_FALSE(is_prime(1ULL << 62));
     EXPECT_TRUE(is_prime(testkit::P63));
 }
@@ -165,6 +247,77 @@ TEST(Recovery, FixedCasesOverTheIntegers) {
     }
 }
 
+// Dense polynomials, whose values at a point of small order repeat and
+// vanish: every member of each family recovered exactly, over the integers
+// or modulo P (not 0).
+namespace {
+void recover_dense(const DenseBox &box, std::vector<long long> degree, Settings s = Settings(), UINT64 P = 0) {
+    Problem pr;
+    pr.nvars = (int)degree.size();
+    pr.degree = std::move(degree);
+    Phases times;
+    s.modular = P != 0;
+    s.modulus = P;
+    expect_same(box.terms(P), interpolate(box, pr, s, times));
+}
+}  // namespace
+
+TEST(Recovery, DenseUnivariate) {
+    auto run = [](const DenseBox &box, std::vector<long long> degree) { recover_dense(box, degree); };
+    for (long long n = 0; n <= 300; ++n) {
+        SCOPED_TRACE("1 + ... + x^" + std::to_string(n));
+        run(DenseBox({n}, product_of_geometric({n}, {1})), {n});
+        if (n % 7 == 0) run(DenseBox({n}, product_of_geometric({n}, {-1})), {n});  // alternating signs
+        if (n % 50 == 3) run(DenseBox({n}, product_of_geometric({n}, {1})), {n + 40});  // a loose bound
+    }
+    // Horner forms ((c_n x + c_{n-1}) x + ...) x + c_0: every coefficient
+    // present, of both signs.
+    std::mt19937_64 rng(3);
+    for (long long n : {1, 2, 5, 16, 63, 64, 65, 200}) {
+        std::vector<mpz_class> c(n + 1);
+        for (auto &x : c) x = (long)(rng() % 2001) - 1000;
+        c[n] = c[n] == 0 ? 7 : c[n];
+        run(DenseBox({n}, c), {n});
+    }
+}
+
+TEST(Recovery, DenseMultivariate) {
+    auto run = [](const DenseBox &box, std::vector<long long> degree) { recover_dense(box, degree); };
+    for (long long a = 0; a <= 16; ++a)
+        for (long long b = 0; b <= 16; ++b) {
+            SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b));
+            run(DenseBox({a, b}, product_of_geometric({a, b}, {1, (a + b) % 3 ? 1 : -1})), {a, b});
+        }
+    for (long long a : {0, 1, 3, 6})
+        for (long long b : {1, 2, 5})
+            for (long long c : {1, 4}) {
+                SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+                run(DenseBox({a, b, c}, product_of_geometric({a, b, c}, {1, -1, 1})), {a, b, c});
+            }
+    // Horner form in two variables: every coefficient present.
+    std::mt19937_64 rng(3);
+    std::vector<mpz_class> c2(9 * 9);
+    for (auto &x : c2) x = (long)(rng() % 21) - 10;
+    run(DenseBox({8, 8}, c2), {8, 8});
+}
+
+TEST(Recovery, DenseForEverySeed) {
+    auto run = [](const DenseBox &box, std::vector<long long> degree, const Settings &s, UINT64 P = 0) {
+        recover_dense(box, degree, s, P);
+    };
+    // x + 1 and 3x + 3 for every seed of a range, over Z and modulo primes
+    // worked in directly (2^61 - 1, 7340033 = 7*2^20 + 1, 101) and not.
+    for (uint64_t seed = 0; seed < 40; ++seed) {
+        SCOPED_TRACE(seed);
+        Settings s;
+        s.seed = seed;
+        run(DenseBox({1}, {1, 1}), {1}, s);
+        run(DenseBox({1}, {3, 3}), {1}, s);
+        for (UINT64 P : {(1ULL << 61) - 1, 7340033ULL, 101ULL, 1000000007ULL}) run(DenseBox({1}, {1, 1}), {1}, s, P);
+        run(DenseBox({1, 1}, {1, 1, 1, 1}), {1, 1}, s, 7340033);
+    }
+}
+
 TEST(Recovery, RandomPolynomialsForSeveralSeeds) {
     for (uint64_t seed : {1, 2, 3, 4, 5}) {
         std::mt19937_64 rng(seed);
@@ -184,16 +337,83 @@ TEST(Recovery, RandomPolynomialsForSeveralSeeds) {
 }
 
 TEST(Recovery, TermsTheFirstPrimeDivides) {
-    // Coefficients divisible by the first prime, and by the first two: the
-    // later attempts find them.
+    // Coefficients divisible by the first prime seed 1 draws for a size of
+    // 9 (c*2^24 + 1), and by it and the next prime: the later attempts find
+    // them.
+    std::mt19937_64 rng(1);
     std::set<UINT64> used;
-    SmoothPrimes family;
-    mpz_class p1 = (unsigned long)family.next(used), p2 = (unsigned long)family.next(used);
+    mpz_class p1 = (unsigned long)draw_prime(rng, 24, used), p2 = (unsigned long)draw_prime(rng, 24, used);
     std::vector<Term> terms = {{{1, 0}, p1}, {{0, 2}, -3 * p1 * p2}, {{1, 1}, 5}};
     expect_same(terms, recover(terms, problem_of(2, 2)));
     Settings s;
     s.threads = 2;
     expect_same(terms, recover(terms, problem_of(2, 2), s));
+    // A coefficient divisible by the first 300 primes c*2^k + 1 in (2^62,
+    // 2^63) with c odd below 2^16, taken by k descending and c ascending: a
+    // fixed sequence like that would miss the term at every prime tried.
+    mpz_class product = 1;
+    int count = 0;
+    for (int k = 62; k >= 47 && count < 300; --k)
+        for (UINT64 c = 1; c < (1 << 16) && count < 300; c += 2) {
+            UINT64 p = (c << k) + 1;
+            if (p >> 63) break;
+            if ((p >> 62) && is_prime(p)) product *= (unsigned long)p, ++count;
+        }
+    ASSERT_EQ(count, 300);
+    terms = {{{2, 1}, product}, {{0, 0}, -product + 1}, {{1, 1}, 1}};
+    for (uint64_t seed : {1, 2, 3}) {
+        s.seed = seed;
+        expect_same(terms, recover(terms, problem_of(2, 2), s));
+    }
+}
+
+// Coefficients of 200 000 bits: some 3 300 primes, drawn as needed.
+TEST(Recovery, HugeCoefficients) {
+    mpz_class c;
+    mpz_ui_pow_ui(c.get_mpz_t(), 3, 126186);  // 200 000 bits
+    c += 12345;
+    std::vector<Term> terms = {{{3}, c}, {{0}, -c + 1}};
+    ASSERT_GE(mpz_sizeinbase(c.get_mpz_t(), 2), 200000u);
+    expect_same(terms, recover(terms, problem_of(1, 3, 200001)));
+    std::vector<Term> one = {{{2}, -c}};
+    expect_same(one, recover(one, problem_of(1, 2)));  // no bound: batches of primes doubling
+}
+
+TEST(Recovery, LimitsOnTermsAndWork) {
+    std::mt19937_64 rng(5);
+    std::vector<Term> terms = random_terms(rng, 50, 2, 20, 10);
+    auto failure = [&](const Problem &pr, const Settings &s) {
+        try {
+            recover(terms, pr, s);
+        } catch (const Refusal &r) {
+            return "refused: " + std::string(r.what());
+        } catch (const Failure &f) {
+            return std::string(f.what());
+        }
+        return std::string("no failure");
+    };
+    Settings s;
+    s.max_terms = 10;
+    // No bound known: the values show more terms, and the run stops.
+    EXPECT_EQ(failure(problem_of(2, 20), s), "too many terms: the values show more than 10 (--max-terms 10)");
+    // A bound known beforehand: refused at once.
+    Problem pr = problem_of(2, 20);
+    pr.term_bound = 50;
+    EXPECT_EQ(failure(pr, s), "refused: too many terms: the expression may have up to 50 terms, above --max-terms 10");
+    pr.term_bound = 1e9;  // the degree bounds allow only 441 terms
+    s.max_terms = 441;
+    s.max_work = 1e6;
+    const std::string refused = failure(pr, s), lift = "; --max-work ";
+    EXPECT_EQ(refused.rfind("refused: out of reach: the expression may have up to 441 terms, about ", 0), 0u)
+        << refused;
+    // The option named lifts the limit.
+    ASSERT_NE(refused.find(lift), std::string::npos) << refused;
+    s.max_work = std::stod(refused.substr(refused.find(lift) + lift.size()));
+    expect_same(terms, recover(terms, pr, s));
+    // The work the terms found ask for, checked before the roots.
+    pr.term_bound = -1;
+    s.max_work = 5e4;
+    EXPECT_EQ(failure(pr, s).rfind("out of reach: 50 terms, about ", 0), 0u) << failure(pr, s);
 }
 
 TEST(Recovery, ModuloAPrime) {
@@ -264,8 +484,8 @@ TEST(Recovery, Failures) {
 TEST(Roots, PresplitFindsWhatTheRootFinderFinds) {
     std::mt19937_64 rng(9);
     std::set<UINT64> used;
-    SmoothPrimes family;
-    Field F(family.next(used), rng);
+    const UINT64 p0 = draw_prime(rng, 50, used);
+    Field F(p0, rng, 1ULL << two_adic(p0 - 1));  // omega: no square
     const UINT64 p = F.p();
     auto product = [&](const std::vector<UINT64> &r) {
         std::vector<UINT64> L(r.size() + 1), T(r.size());
@@ -291,4 +511,24 @@ TEST(Roots, PresplitFindsWhatTheRootFinderFinds) {
     std::vector<UINT64> L = product(r), q = {p - F.omega(), 0, 1}, M(L.size() + 2);
     polmul64s(L.data(), q.data(), M.data(), 600, 2, p);
     EXPECT_EQ(feedback_roots(M, 602, F, 2).size(), 600u);
+}
+
+TEST(Roots, GraeffeSquaresTheRoots) {
+    const UINT64 p = testkit::P63;
+    std::mt19937_64 rng(4);
+    for (int t : {1, 2, 3, 10, 51, 300})
+        for (int steps : {0, 1, 3, 7}) {
+            std::vector<UINT64> r(t), s(t);
+            for (int i = 0; i < t; ++i) {
+                r[i] = rng() % p;
+                s[i] = r[i];
+                for (int k = 0; k < steps; ++k) s[i] = testkit::ref_mulmod(s[i], s[i], p);
+            }
+            if (t > 2) s[1] = r[1] = p - r[0];  // two roots with one square
+            std::vector<UINT64> L(t + 1), want(t + 1), T(t);
+            polLambda64s(r.data(), t, L.data(), T.data(), p);
+            if (t > 2 && steps > 0) s[1] = s[0];
+            polLambda64s(s.data(), t, want.data(), T.data(), p);
+            EXPECT_EQ(graeffe(L, t, steps, p), want) << t << " " << steps;
+        }
 }

@@ -47,11 +47,30 @@ double log2_big(DAG f) {
 // What the structure of a subexpression bounds: its degree in each variable,
 // and (in log2, -inf for 0) the sum and the largest of its expanded
 // coefficients' absolute values. The sum bounds products and powers
-// (|ab|_1 <= |a|_1 |b|_1, |ab|_max <= |a|_1 |b|_max).
+// (|ab|_1 <= |a|_1 |b|_1, |ab|_max <= |a|_1 |b|_max). And a bound on its
+// number of terms: sums add, products multiply, a power of k terms to e has
+// at most C(e + k - 1, k - 1) (saturating at kTermCap).
 struct Bound {
     std::vector<long long> degree;
     double one, max;
+    double terms = 1;
 };
+
+constexpr double kTermCap = 1e300;
+
+double cap_terms(double n) { return std::min(n, kTermCap); }
+
+// C(e + k - 1, k - 1): the monomials of degree e in k variables, which bound
+// the terms of a k-term polynomial to the power e.
+double power_terms(double k, long long e) {
+    if (k <= 1 || e == 0) return k <= 0 && e > 0 ? 0 : 1;
+    const double m = std::min(k - 1, (double)e);  // C(n, r) = C(n, n - r)
+    const double n = (double)e + k - 1;
+    if (m > 1000) return cap_terms(std::exp(std::lgamma(n + 1) - std::lgamma(m + 1) - std::lgamma(n - m + 1)));
+    double c = 1;
+    for (double i = 1; i <= m && c < kTermCap; ++i) c = c * (n - m + i) / i;
+    return cap_terms(std::round(c));
+}
 
 // The bounds of a product from those of its factors.
 void multiply(Bound &r, double one, double max) {
@@ -72,7 +91,7 @@ public:
         if (immediate(w)) {
             long long v = immediate_value(w);
             double l = v == 0 ? -INFINITY : std::log2(std::fabs((double)v));
-            return {std::vector<long long>(n_), l, l};
+            return {std::vector<long long>(n_), l, l, v == 0 ? 0.0 : 1.0};
         }
         auto memo = memo_.find(w);
         if (memo != memo_.end()) return memo->second;
@@ -104,10 +123,12 @@ private:
         }
         case SUM: {
             b.one = b.max = -INFINITY;
+            b.terms = 0;
             for (unsigned k = 1; 2 * k < LENGTH(f); ++k) {
                 Bound t = walk(f[2 * k - 1]), c = walk(f[2 * k]);
                 for (int v = 0; v < n_; ++v) b.degree[v] = std::max(b.degree[v], sat_add(t.degree[v], c.degree[v]));
                 multiply(t, c.one, c.max);
+                b.terms = cap_terms(b.terms + t.terms * c.terms);
                 b.one = log2_add(b.one, t.one);
                 b.max = log2_add(b.max, t.max);
             }
@@ -125,6 +146,7 @@ private:
                     table_[v] = std::max(table_[v], e);
                 }
                 for (int v = 0; v < n_; ++v) b.degree[v] = sat_add(b.degree[v], sat_mul(x.degree[v], e));
+                b.terms = cap_terms(b.terms * power_terms(x.terms, e));
                 // x^e: sum at most one(x)^e, largest at most one(x)^(e-1) max(x).
                 if (e > 0)
                     multiply(b, x.one == -INFINITY ? x.one : x.one * (double)e,
@@ -140,6 +162,7 @@ private:
             const unsigned nv = m - 1, bits = 64 / m;
             const UINT64 mask = bits >= 64 ? ~0ULL : (1ULL << bits) - 1;
             b.one = b.max = -INFINITY;
+            b.terms = 0;
             std::unordered_set<UINT64> monomials;
             bool distinct = true;
             for (unsigned k = 1; 2 * k + 1 < LENGTH(f); ++k) {
@@ -152,6 +175,7 @@ private:
                     table_[v] = std::max(table_[v], e);
                 }
                 Bound c = walk(f[2 * k + 1]);
+                b.terms = cap_terms(b.terms + c.terms);
                 b.one = log2_add(b.one, c.one);
                 b.max = distinct ? std::max(b.max, c.max) : log2_add(b.max, c.max);
             }
@@ -186,6 +210,7 @@ void analyze(Expression &e) {
     Bound b = a.walk(e.f);
     e.degree = b.degree;
     e.log2_coeff = b.max == -INFINITY ? 0 : b.max;
+    e.terms = b.terms;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct Expression {
     std::vector<long long> degree;   // degree bound per variable from the structure
     std::vector<long long> table;    // largest power of each variable looked up (>= 1)
     double log2_coeff = 0;           // log2 of a bound on the coefficients' absolute values
+    double terms = 1;                // a bound on the number of terms from the structure
 };
 
 // Reads text in the host's syntax (sums, products, integer powers of

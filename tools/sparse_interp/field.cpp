@@ -54,35 +54,34 @@ std::vector<std::pair<UINT64, int>> smooth_factors(UINT64 n, UINT64 limit) {
     return f;
 }
 
-Field::Field(UINT64 p, std::mt19937_64 &rng, UINT64 order) : p_(p), R_(recip1(p)), order_(order ? order : p - 1) {
-    const UINT64 n = p - 1, N = order_;
-    if (n % N) throw std::invalid_argument("the order does not divide p - 1");
-    std::vector<std::pair<UINT64, int>> factors = smooth_factors(n, kSmoothLimit);
-    if (factors.empty() && n > 1) throw std::invalid_argument("p - 1 is not smooth");
-    // The smallest generator of the group, its power of order N, then a
-    // random power of that coprime to N.
-    UINT64 g = 1;
-    for (UINT64 c = 2; c < p; ++c) {
-        bool generates = true;
-        for (auto &f : factors)
-            if (pow(c, n / f.first) == 1) generates = false;
-        if (generates) {
-            g = c;
-            break;
-        }
-    }
-    g = pow(g, n / N);
-    std::vector<std::pair<UINT64, int>> parts = smooth_factors(N, kSmoothLimit);
-    UINT64 r;
+Field::Field(UINT64 p, std::mt19937_64 &rng, UINT64 order) : p_(p), R_(recip1(p)), order_(order) {
+    const UINT64 N = order_;
+    if (N == 0 || (p - 1) % N) throw std::invalid_argument("the order does not divide p - 1");
+    std::vector<std::pair<UINT64, int>> factors = smooth_factors(N, kSmoothLimit);
+    if (factors.empty() && N > 1) throw std::invalid_argument("the order is not smooth");
+    // x^((p - 1) / N) for random x has order N unless some (N/q)-th power
+    // of it is 1; at least a share phi(N)/N of the draws passes.
     for (;;) {
-        r = N > 1 ? 1 + rng() % (N - 1) : 1;
-        bool coprime = true;
-        for (auto &f : parts)
-            if (r % f.first == 0) coprime = false;
-        if (coprime) break;
+        UINT64 x = 1 + rng() % (p - 1);
+        omega_ = pow(x, (p - 1) / N);
+        bool full = true;
+        for (auto &f : factors)
+            if (pow(omega_, N / f.first) == 1) full = false;
+        if (full) break;
     }
-    omega_ = pow(g, r);
-    for (auto &f : parts) {
+    tables();
+}
+
+Field::Field(UINT64 p, UINT64 order, UINT64 omega) : p_(p), R_(recip1(p)), order_(order), omega_(omega) { tables(); }
+
+Field Field::sub(UINT64 order) const {
+    if (order == 0 || order_ % order) throw std::invalid_argument("the order does not divide that of omega");
+    return Field(p_, order, pow(omega_, order_ / order));
+}
+
+void Field::tables() {
+    const UINT64 p = p_, N = order_;
+    for (auto &f : smooth_factors(N, kSmoothLimit)) {
         Part part;
         part.q = f.first;
         part.e = f.second;
@@ -129,24 +128,40 @@ UINT64 Field::log(UINT64 x) const {
     return result;
 }
 
-UINT64 working_order(UINT64 p, UINT64 size) {
-    UINT64 N = 2;
-    while (N < size && N < (1ULL << 62)) N <<= 1;
-    return (p - 1) % N == 0 ? N : p - 1;
+int two_adic(UINT64 n) {
+    int k = 0;
+    while (((n >> k) & 1) == 0) ++k;
+    return k;
 }
 
-UINT64 SmoothPrimes::next(std::set<UINT64> &used) {
-    for (; k_ >= 47; --k_, c_ = 1) {
-        for (; c_ < kSmoothLimit; c_ += 2) {
-            UINT64 p = (c_ << k_) + 1;
-            if (p >> 63) break;
-            if (!(p >> 62) || used.count(p) || !is_prime(p)) continue;
+int ceil_log2(UINT64 n) {
+    int k = 0;
+    while (k < 64 && (1ULL << k) < n) ++k;
+    return k;
+}
+
+UINT64 draw_prime(std::mt19937_64 &rng, int k, std::set<UINT64> &used) {
+    if (k < 1 || k > 61) throw std::invalid_argument("draw_prime: k out of range");
+    // c in [2^(62-k), 2^(63-k)) puts c*2^k + 1 in (2^62, 2^63).
+    const UINT64 lo = 1ULL << (62 - k), count = lo;
+    if (count <= 64) {  // few candidates: each once, from a random start
+        const UINT64 start = rng() % count;
+        for (UINT64 i = 0; i < count; ++i) {
+            UINT64 p = ((lo + (start + i) % count) << k) + 1;
+            if (!used.count(p) && is_prime(p)) {
+                used.insert(p);
+                return p;
+            }
+        }
+        return 0;
+    }
+    for (;;) {
+        UINT64 p = ((lo + rng() % count) << k) + 1;
+        if (!used.count(p) && is_prime(p)) {
             used.insert(p);
-            c_ += 2;
             return p;
         }
     }
-    throw std::runtime_error("out of primes of the form c*2^k + 1");
 }
 
 UINT64 random_prime(std::mt19937_64 &rng, std::set<UINT64> &used) {

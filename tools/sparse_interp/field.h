@@ -1,7 +1,7 @@
-// field.h -- prime fields for sparse interpolation: primality, primes whose
-// p - 1 is smooth, an element of a chosen order dividing p - 1 and discrete
-// logarithms to its base by Pohlig-Hellman. Every product goes through the library's
-// record product.
+// field.h -- prime fields for sparse interpolation: primality, primes
+// c*2^k + 1 drawn at random, an element of a chosen smooth order dividing
+// p - 1 and discrete logarithms to its base by Pohlig-Hellman. Every product
+// goes through the library's record product.
 #ifndef SPARSE_INTERP_FIELD_H
 #define SPARSE_INTERP_FIELD_H
 
@@ -22,18 +22,18 @@ bool is_prime(UINT64 n);
 // else an empty list.
 std::vector<std::pair<UINT64, int>> smooth_factors(UINT64 n, UINT64 limit);
 
-// Largest prime factor accepted in p - 1 (one table of q entries per factor q).
+// Largest prime factor accepted in an order (one table of q entries per factor q).
 constexpr UINT64 kSmoothLimit = 1 << 16;
 
-// The field Z/p for a prime p with p - 1 smooth: an element omega of order
-// N (a divisor of p - 1; p - 1 itself by default), chosen at random among
-// those of that order, and logarithms to base omega in the group it
-// generates.
+// The field Z/p with an element omega of order N (N divides p - 1 and is
+// free of prime factors >= kSmoothLimit), drawn at random among those of
+// that order, and logarithms to base omega in the group it generates.
+// Nothing is asked of the rest of p - 1.
 class Field {
 public:
-    // p prime, p - 1 free of prime factors >= kSmoothLimit; order 0 (p - 1)
-    // or a divisor of p - 1.
-    Field(UINT64 p, std::mt19937_64 &rng, UINT64 order = 0);
+    Field(UINT64 p, std::mt19937_64 &rng, UINT64 order);
+    // The same field with omega^(N/order) in place of omega: order divides N.
+    Field sub(UINT64 order) const;
 
     UINT64 p() const { return p_; }
     UINT64 order() const { return order_; }
@@ -46,12 +46,14 @@ public:
     UINT64 log(UINT64 x) const;
 
 private:
-    struct Part {  // one prime power q^e of p - 1
-        UINT64 q, qe, cofactor;      // q, q^e, (p - 1) / q^e
+    Field(UINT64 p, UINT64 order, UINT64 omega);
+    void tables();
+    struct Part {  // one prime power q^e of N
+        UINT64 q, qe, cofactor;      // q, q^e, N / q^e
         int e;
         std::vector<UINT64> root_inv;  // g^(-q^k), k < e, g = omega^cofactor
         std::vector<std::pair<UINT64, UINT64>> table;  // (zeta^i, i), sorted; zeta of order q
-        UINT64 crt;  // multiplier of the residue mod q^e in the combination mod p - 1
+        UINT64 crt;  // multiplier of the residue mod q^e in the combination mod N
     };
     UINT64 p_;
     RECIP R_;
@@ -60,24 +62,16 @@ private:
     std::vector<Part> parts_;
 };
 
-// Primes c*2^k + 1 in (2^62, 2^63) with c odd and c < kSmoothLimit, in a fixed
-// order (k descending, then c ascending), skipping those already in used.
-class SmoothPrimes {
-public:
-    // The next prime of the sequence not in used; adds it to used.
-    UINT64 next(std::set<UINT64> &used);
+// The exponent of 2 in n > 0.
+int two_adic(UINT64 n);
 
-private:
-    int k_ = 62;
-    UINT64 c_ = 1;
-};
+// The smallest k with 2^k >= n (0 for n <= 1).
+int ceil_log2(UINT64 n);
 
-// The order of the powers that sparse interpolation modulo p works with,
-// for `size` monomials: the smallest power of two >= max(size, 2) that
-// divides p - 1, or p - 1 when there is none. A small order of two means
-// short powerings where the roots are split, and logarithms of a few
-// squarings.
-UINT64 working_order(UINT64 p, UINT64 size);
+// A prime c*2^k + 1 in (2^62, 2^63), c >= 1 drawn at random, not in used;
+// adds it to used. 1 <= k <= 61. Returns 0 when every prime of that form is
+// in used or there is none (only possible for k > 56, where c has few values).
+UINT64 draw_prime(std::mt19937_64 &rng, int k, std::set<UINT64> &used);
 
 // A random prime in (2^62, 2^63) not in used; adds it to used.
 UINT64 random_prime(std::mt19937_64 &rng, std::set<UINT64> &used);

@@ -21,6 +21,11 @@ int check_points(UINT64 q, long double D) {
     return std::max(3, (int)std::ceil(40 / bits));
 }
 
+double estimated_work(double t, double log2_coeff) {
+    const double primes = log2_coeff >= 0 ? std::ceil((log2_coeff + 1) / 62) + 1 : 2;
+    return t * t * (30 + 3 * primes);
+}
+
 void parallel_for(int threads, long count, long chunk, const std::function<void(long, long)> &body) {
     if (count <= 0) return;
     if (chunk < 1) chunk = 1;
@@ -69,7 +74,7 @@ struct Kronecker {
             radix.push_back(size);
             unsigned __int128 s = (unsigned __int128)size * (UINT64)(dv + 1);
             if (dv < 0 || s >= ((unsigned __int128)1 << 62))
-                throw Failure("degree bound too large for a 63-bit prime: the product of (bound + 1) over the "
+                throw Refusal("degree bound too large for a 63-bit prime: the product of (bound + 1) over the "
                               "variables must stay below 2^62");
             size = (UINT64)s;
         }
@@ -113,11 +118,18 @@ void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &a
 // c_j * Lambda'(m_j), and the left side is P(m_j) for P = the coefficients
 // t .. 2t-1 of Lambda(x) * sum_i a_i x^(t-1-i). So c_j = P(m_j) / Lambda'(m_j):
 // one product and two multipoint evaluations, O(t^2).
-std::vector<UINT64> transposed_vandermonde(const UINT64 *a, const std::vector<UINT64> &m, UINT64 p, int threads) {
+// When L is given, it must be that Lambda: else the m are not the roots of
+// the feedback polynomial, and the values not those of a polynomial within
+// the bounds. Each solved coefficient is counted in *done, when given.
+std::vector<UINT64> transposed_vandermonde(const UINT64 *a, const std::vector<UINT64> &m, UINT64 p, int threads,
+                                           const std::vector<UINT64> *L = nullptr, std::atomic<long> *done = nullptr) {
     const int t = (int)m.size();
     if (t == 0) return {};
     std::vector<UINT64> lambda(t + 1), scratch(t), arev(t), product(2 * t), dlambda(t), num(t), den(t);
     polLambda64s(m.data(), t, lambda.data(), scratch.data(), p);
+    if (L && !std::equal(lambda.begin(), lambda.end(), L->begin()))
+        throw Failure("the values are not those of a polynomial within the degree bounds (the feedback polynomial "
+                      "is no product of monomial values)");
     for (int i = 0; i < t; ++i) arev[i] = a[t - 1 - i];
     polmul64s(lambda.data(), arev.data(), product.data(), t, t - 1, p);
     const UINT64 *P = product.data() + t;
@@ -125,6 +137,7 @@ std::vector<UINT64> transposed_vandermonde(const UINT64 *a, const std::vector<UI
     parallel_for(threads, t, 256, [&](long b, long e) {
         polmultieval64s(P, t - 1, m.data() + b, num.data() + b, (int)(e - b), p);
         polmultieval64s(dlambda.data(), dd, m.data() + b, den.data() + b, (int)(e - b), p);
+        if (done) *done += e - b;
     });
     RECIP R = recip1(p);
     std::vector<UINT64> c(t);
@@ -141,39 +154,132 @@ struct Support {
     std::vector<UINT64> residue;   // coefficients mod p
 };
 
-Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, const Settings &s, Phases &times) {
+// A limit of the settings reached: no further attempt can help.
+class Stop : public Failure {
+public:
+    explicit Stop(const std::string &message) : Failure(message) {}
+};
+
+std::string sci(double x) {
+    char buf[32];
+    snprintf(buf, sizeof buf, x < 1e7 ? "%.0f" : "%.2g", x);
+    return buf;
+}
+
+// x rounded up to two significant digits, so that sci() of it is >= x.
+double round_up(double x) {
+    const double unit = std::pow(10.0, std::floor(std::log10(x)) - 1);
+    return std::ceil(x / unit) * unit;
+}
+
+// Stops a job whose estimated work has passed the limit.
+void limit_work(double work, const std::string &what, const Settings &s) {
+    if (work > s.max_work)
+        throw Stop("out of reach: " + what + ", about " + sci(work) + " word operations, above --max-work " +
+                      sci(s.max_work));
+}
+
+// s = ceil(log2 size), at least 1: an element of order 2^s keeps the
+// Kronecker exponents distinct.
+int size_bits(const Kronecker &K) { return std::max(1, ceil_log2(K.size)); }
+
+// log2 of the order of the first prime's point, 2^k with k = s + 20 up to 40
+// (and never below s): values drawn, a few times t, stay far below a period,
+// and a dense polynomial's values do not vanish in a pattern. Every 2 bits
+// of k beyond s cost Graeffe about one squaring of the feedback polynomial;
+// and k <= 40 leaves at least 2^22 values of c in c*2^k + 1 (for s <= 40),
+// some 10^5 primes a seed may draw: a coefficient that every one of them
+// divides has millions of bits (far more for small sizes).
+int first_order_bits(const Kronecker &K) { return std::max(size_bits(K), std::min(size_bits(K) + 20, 40)); }
+
+// A fresh prime and the order of the point used there: a prime c*2^k + 1
+// (c drawn) with the order 2^k, k = max(bits, s); for k beyond 61 or with
+// no prime of that form left, a prime with p - 1 smooth and order p - 1
+// (> 2^62 > size).
+std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, const Kronecker &K, int bits, std::set<UINT64> &used) {
+    const int k = std::max(bits, size_bits(K));
+    if (k <= 61)
+        if (UINT64 p = draw_prime(rng, k, used)) return {p, 1ULL << k};
+    for (;;) {
+        UINT64 p = draw_prime(rng, 24, used);
+        if (!smooth_factors(p - 1, kSmoothLimit).empty()) return {p, p - 1};
+    }
+}
+
+// The order to work with modulo a given prime P, or 0 when none serves: the
+// 2-part of P - 1 when it covers the size, else P - 1 when smooth and large enough.
+UINT64 order_modulo(UINT64 P, const Kronecker &K) {
+    const int k = two_adic(P - 1);
+    if (k < 63 && (1ULL << k) >= K.size) return 1ULL << k;
+    if (P - 1 >= K.size && !smooth_factors(P - 1, kSmoothLimit).empty()) return P - 1;
+    return 0;
+}
+
+Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, double log2_coeff, const Settings &s,
+                    Phases &times) {
     const UINT64 p = F.p();
     const std::vector<UINT64> alpha = kronecker_point(F, K);
-    // Values in growing batches until the feedback polynomial's degree t leaves
-    // a margin of unused values (N >= 2t + margin), or N >= 2 * size, where
-    // every sequence of at most `size` geometric terms is settled.
-    const long margin = 8, cap = (long)std::min<UINT64>(2 * K.size, 1L << 28);
+    // Values in growing batches until the feedback polynomial's degree t
+    // leaves a margin of unused values. Berlekamp-Massey drops trailing zeros
+    // (and then an odd last value), so what counts is the length n it uses:
+    // settled when n >= 2t + margin, or n >= 2 * size, where every sequence of
+    // at most `size` geometric terms is. Such a sequence, unless zero, has
+    // fewer than `size` zeros in a row, so 3 * size + 2 values always reach
+    // that; a zero sequence is taken as zero after the first batch (the check
+    // confirms it).
+    const long margin = 8;
+    // Beyond 2 * max_terms + 4 * margin values the degree passes max_terms,
+    // unless the sequence settles first.
+    const long cap = (long)std::min<UINT64>(3 * K.size + 2, 2 * (UINT64)s.max_terms + 4 * margin);
     std::vector<UINT64> a, L, W;
     long N = 0, target = std::min<long>(32, cap);
     int t;
     for (;;) {
         a.resize(target);
         auto t0 = Clock::now();
-        if (s.progress) s.progress->start("evaluation", target - N);
+        if (s.progress) s.progress->set("evaluation", N, target);
         draw_values(f, F, alpha, N, target, a.data() + N, s.threads, s.progress);
         times.evaluation += seconds_since(t0);
         times.values += target - N;
         N = target;
+        long zeros = 0;
+        while (zeros < N && a[N - 1 - zeros] == 0) ++zeros;
+        const long used = (N - zeros) & ~1L;
+        limit_work((double)used * used, "Berlekamp-Massey on " + std::to_string(used) + " values", s);
         t0 = Clock::now();
-        if (s.progress) s.progress->start("Berlekamp-Massey", 0);
+        if (s.progress) s.progress->set("Berlekamp-Massey", 0, N);
         L.assign(N / 2 + 1, 0);
         W.assign(6 * (N / 2) + 3, 0);
         t = BerlekampMassey64s(a.data(), (int)N, L.data(), W.data(), p);
+        if (s.progress) s.progress->done = N;
         times.berlekamp_massey += seconds_since(t0);
-        if (t >= 0 && (N >= 2 * t + margin || N >= cap)) break;
-        if (N >= cap) throw Failure("too many terms: more than 2^27");
-        target = std::min(cap, std::max(N + N / 2, 2L * std::max(t, 0) + margin));
+        if (t > s.max_terms)
+            throw Stop("too many terms: the values show more than " + std::to_string(s.max_terms) +
+                          " (--max-terms " + std::to_string(s.max_terms) + ")");
+        if (zeros == N || (t >= 0 && (used >= 2L * t + margin || (UINT64)used >= 2 * K.size)))
+            break;
+        if (N >= cap)
+            throw Failure("the values are not those of a polynomial within the degree bounds (no feedback "
+                          "polynomial settles)");
+        target = std::min(cap, std::max(N + N / 2, zeros + 2L * std::max(t, 0) + margin + 1));
     }
     Support sup;
-    if (t == 0) return sup;
+    if (t <= 0) return sup;
+    limit_work(estimated_work(t, log2_coeff), std::to_string(t) + " terms" +
+               (log2_coeff >= 0 ? " with coefficients of up to " + sci(std::ceil(log2_coeff)) + " bits" : ""), s);
     auto t0 = Clock::now();
-    if (s.progress) s.progress->start("roots", 0);
-    std::vector<UINT64> roots = feedback_roots(L, t, F, s.threads);
+    if (s.progress) s.progress->start("roots", t);
+    // With the order 2^a beyond 2^s, Graeffe's squarings first bring the roots
+    // omega^E down to the subgroup of order 2^s, where they stay distinct
+    // (E < size <= 2^s) and where the splitting by the low bits of E needs
+    // s, not a, squarings; the logarithms there are E themselves.
+    const UINT64 N1 = F.order();
+    const int bits = size_bits(K);
+    const bool squaring = (N1 & (N1 - 1)) == 0 && N1 > (1ULL << bits);
+    const Field Fs = squaring ? F.sub(1ULL << bits) : F;
+    std::vector<UINT64> roots =
+        feedback_roots(squaring ? graeffe(L, t, two_adic(N1) - bits, p) : L, t, Fs, s.threads,
+                       s.progress ? &s.progress->done : nullptr);
     times.roots += seconds_since(t0);
     const int count = (int)roots.size();
     if (count != t || std::count(roots.begin(), roots.end(), 0ULL))
@@ -185,17 +291,18 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, const
     sup.exponent.resize(t);
     parallel_for(s.threads, t, 64, [&](long b, long e) {
         for (long j = b; j < e; ++j) {
-            sup.exponent[j] = F.log(roots[j]);
+            sup.exponent[j] = Fs.log(roots[j]);
             if (sup.exponent[j] >= K.size)
                 throw Failure("the values are not those of a polynomial within the degree bounds (a monomial "
                               "found lies outside them)");
+            if (squaring) roots[j] = F.pow(F.omega(), sup.exponent[j]);
         }
         if (s.progress) s.progress->done += e - b;
     });
     times.logarithms += seconds_since(t0);
     t0 = Clock::now();
-    if (s.progress) s.progress->start("solve", 0);
-    sup.residue = transposed_vandermonde(a.data(), roots, p, s.threads);
+    if (s.progress) s.progress->start("solve", t);
+    sup.residue = transposed_vandermonde(a.data(), roots, p, s.threads, &L, s.progress ? &s.progress->done : nullptr);
     times.solve += seconds_since(t0);
     return sup;
 }
@@ -227,7 +334,7 @@ mpz_class symmetric(const mpz_class &c, const mpz_class &M, const mpz_class &hal
 // The integer coefficients: residues modulo further primes, combined by
 // Garner's method in the symmetric range, until one more prime changes none.
 std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UINT64 p1,
-                                            std::set<UINT64> &used, SmoothPrimes &family, std::mt19937_64 &rng,
+                                            std::set<UINT64> &used, std::mt19937_64 &rng,
                                             const Problem &problem, const Settings &s, Phases &times) {
     const size_t t = sup.exponent.size();
     std::vector<mpz_class> C(t), S(t);
@@ -240,21 +347,31 @@ std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &
     // (log2 B + 1) / 62 primes, and one more to see nothing change.
     long batch = problem.log2_coeff >= 0 ? (long)std::ceil((problem.log2_coeff + 1) / 62.0) : 1;
     batch = std::max(1L, std::min(batch, 256L));
+    // The progress counts the values drawn at the further primes against t
+    // for each prime the bound asks for (and the confirming one); without a
+    // bound, for each prime drawn so far.
+    const long expected = problem.log2_coeff >= 0 ? batch + 1 : 0;
+    long done = 0;
     for (;;) {
+        limit_work(3.0 * (double)t * (double)t * (double)(done + batch),
+                   std::to_string(t) + " terms with coefficients of more than " + sci(62.0 * done) + " bits", s);
+        // Primes c*2^s + 1, c drawn: an element of order 2^s >= size keeps
+        // the monomial values distinct, and no logarithm is taken here.
         std::vector<std::unique_ptr<Field>> fields;
         for (long b = 0; b < batch; ++b) {
-            const UINT64 q = family.next(used);
-            fields.emplace_back(new Field(q, rng, working_order(q, K.size)));
+            const std::pair<UINT64, UINT64> q = draw_field(rng, K, size_bits(K), used);
+            fields.emplace_back(new Field(q.first, rng, q.second));
         }
         std::vector<std::vector<UINT64>> residues(batch);
         std::vector<double> eval_time(batch), solve_time(batch);
         const int outer = (int)std::min<long>(batch, s.threads), inner = std::max(1, s.threads / outer);
         auto t0 = Clock::now();
-        if (s.progress) s.progress->start("further primes", batch * (long)t);
+        if (s.progress)
+            s.progress->set("values at further primes", done * (long)t, std::max(expected, done + batch) * (long)t);
         parallel_for(outer, batch, 1, [&](long b, long) {
-            residues[b] = known_support(f, *fields[b], K, sup.exponent, inner, s.progress, eval_time[b],
-                                        solve_time[b]);
+            residues[b] = known_support(f, *fields[b], K, sup.exponent, inner, s.progress, eval_time[b], solve_time[b]);
         });
+        done += batch;
         // Wall time of the batch, split between the two phases as they took.
         double wall = seconds_since(t0), ev = 0, so = 0;
         for (long b = 0; b < batch; ++b) ev += eval_time[b], so += solve_time[b];
@@ -296,6 +413,7 @@ void check(const BlackBox &f, const std::vector<Term> &terms, int nvars, UINT64 
     std::vector<UINT64> points((size_t)nvars * npoints + 1), values(npoints);
     for (int k = 0; k < nvars * npoints; ++k) points[k] = rng() % q;
     f.evaluate(points.data(), npoints, values.data(), q);
+    if (s.progress) s.progress->start("check", npoints);
     for (int k = 0; k < npoints; ++k) {
         const UINT64 *x = points.data() + (size_t)k * nvars;
         std::vector<UINT64> part(terms.size());
@@ -312,6 +430,7 @@ void check(const BlackBox &f, const std::vector<Term> &terms, int nvars, UINT64 
         if (sum != values[k])
             throw Failure("check failed: the recovered polynomial differs from the black box at a random point "
                           "modulo " + std::to_string(q) + " (are the degree bounds too small?)");
+        if (s.progress) ++s.progress->done;
     }
 }
 
@@ -319,21 +438,34 @@ void check(const BlackBox &f, const std::vector<Term> &terms, int nvars, UINT64 
 
 std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const Settings &s, Phases &times) {
     Kronecker K(problem.degree);
+    if (problem.term_bound >= 0) {
+        const double T = std::min(problem.term_bound, (double)K.size);
+        if (T > (double)s.max_terms)
+            throw Refusal("too many terms: the expression may have up to " + sci(T) + " terms, above --max-terms " +
+                          std::to_string(s.max_terms));
+        const double work = estimated_work(T, problem.log2_coeff);
+        if (work > s.max_work)
+            throw Refusal("out of reach: the expression may have up to " + sci(T) + " terms" +
+                          (problem.log2_coeff >= 0
+                               ? " with coefficients of up to " + sci(std::ceil(problem.log2_coeff)) + " bits"
+                               : std::string()) +
+                          ", about " + sci(work) + " word operations (some 10^9 a second per thread); --max-work " +
+                          sci(round_up(work)) + " lifts this limit");
+    }
     std::mt19937_64 rng(s.seed);
     std::set<UINT64> used;
-    SmoothPrimes family;
     // Modulo a given prime, work in it directly when its group admits the
     // Kronecker map and cheap logarithms, and is large enough against the
     // degree for a check there; otherwise recover the integer polynomial and
     // reduce it.
     long double total_degree = 0;
     for (long long d : problem.degree) total_degree += d;
-    bool direct = false;
+    UINT64 direct_order = 0;
     if (s.modular) {
         used.insert(s.modulus);
-        direct = s.modulus - 1 > K.size && !smooth_factors(s.modulus - 1, kSmoothLimit).empty() &&
-                 check_points(s.modulus, total_degree) > 0;
+        if (check_points(s.modulus, total_degree) > 0) direct_order = order_modulo(s.modulus, K);
     }
+    const bool direct = direct_order != 0;
     // A term whose coefficient the first prime divides is invisible there,
     // and the check fails. Over the integers the next attempts start from
     // other primes and keep the union of the supports found (such a term's
@@ -342,9 +474,10 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
     std::vector<UINT64> support;  // Kronecker exponents found so far
     for (int attempt = 0;; ++attempt) {
         try {
-            const UINT64 p1 = direct ? s.modulus : family.next(used);
-            Field F1(p1, rng, working_order(p1, K.size));
-            Support sup = first_prime(f, F1, K, s, times);
+            const std::pair<UINT64, UINT64> first =
+                direct ? std::make_pair(s.modulus, direct_order) : draw_field(rng, K, first_order_bits(K), used);
+            Field F1(first.first, rng, first.second);
+            Support sup = first_prime(f, F1, K, problem.log2_coeff, s, times);
             if (!direct && attempt > 0) {
                 std::vector<std::pair<UINT64, UINT64>> found;
                 for (size_t j = 0; j < sup.exponent.size(); ++j) found.push_back({sup.exponent[j], sup.residue[j]});
@@ -367,7 +500,7 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
                 for (size_t j = 0; j < t; ++j)
                     terms.push_back({K.decode(sup.exponent[j]), mpz_class((unsigned long)sup.residue[j])});
             } else {
-                std::vector<mpz_class> c = integer_coefficients(f, K, sup, F1.p(), used, family, rng, problem, s, times);
+                std::vector<mpz_class> c = integer_coefficients(f, K, sup, F1.p(), used, rng, problem, s, times);
                 for (size_t j = 0; j < t; ++j)
                     if (c[j] != 0) whole.push_back({K.decode(sup.exponent[j]), c[j]});  // else from another attempt
                 if (s.modular) {
@@ -379,20 +512,24 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
             }
             times.terms = (int)terms.size();
             auto t0 = Clock::now();
-            if (s.progress) s.progress->start("check", 0);
             // Worked modulo the given prime, the check can only be made there;
             // otherwise the integer polynomial is checked at a fresh prime, which
             // also covers its reduction (a check modulo a small prime alone would
             // miss, say, x^P - x).
-            if (direct)
-                check(f, terms, problem.nvars, s.modulus, check_points(s.modulus, total_degree), rng, s);
-            else {
-                const UINT64 q = random_prime(rng, used);
-                const int n = check_points(q, total_degree);
-                check(f, whole, problem.nvars, q, n ? n : 64, rng, s);
+            if (direct) {
+                times.check_prime = s.modulus;
+                times.check_points = check_points(s.modulus, total_degree);
+                check(f, terms, problem.nvars, s.modulus, times.check_points, rng, s);
+            } else {
+                times.check_prime = random_prime(rng, used);
+                const int n = check_points(times.check_prime, total_degree);
+                times.check_points = n ? n : 64;
+                check(f, whole, problem.nvars, times.check_prime, times.check_points, rng, s);
             }
             times.check += seconds_since(t0);
             return terms;
+        } catch (const Stop &) {
+            throw;
         } catch (const Failure &) {
             if (attempt == 2) throw;
         }

@@ -35,6 +35,13 @@ public:
     explicit Failure(const std::string &message) : std::runtime_error(message) {}
 };
 
+// A job refused before any value is drawn: bounds no 63-bit prime can
+// serve, or more terms or work than the limits allow.
+class Refusal : public Failure {
+public:
+    explicit Refusal(const std::string &message) : Failure(message) {}
+};
+
 // What is known of the polynomial beforehand.
 struct Problem {
     int nvars = 0;
@@ -42,6 +49,9 @@ struct Problem {
     // log2 of a bound on the coefficients' absolute values, or a negative
     // number when none is known; only sizes the first batch of primes.
     double log2_coeff = -1;
+    // A bound on the number of terms, or a negative number when none is
+    // known; with it the job is refused at once when beyond the limits.
+    double term_bound = -1;
 };
 
 // Where a long run is, for a progress line; written by the recovery, read by
@@ -49,9 +59,10 @@ struct Problem {
 struct Progress {
     std::atomic<const char *> phase{"starting"};
     std::atomic<long> done{0}, total{0};
-    void start(const char *name, long count) {
-        done = 0;
+    void start(const char *name, long count) { set(name, 0, count); }
+    void set(const char *name, long now, long count) {
         total = count;
+        done = now;
         phase = name;
     }
 };
@@ -60,7 +71,9 @@ struct Settings {
     int threads = 1;
     bool modular = false;  // recover modulo `modulus` instead of over the integers
     UINT64 modulus = 0;    // prime, 2 <= modulus < 2^63
-    uint64_t seed = 1;     // of the tool's own choices (generators, check points)
+    uint64_t seed = 1;     // of the tool's own choices (primes, points, check points)
+    long max_terms = 10000000;  // more terms than this: refused, or stopped; at most 2^29
+    double max_work = 1e12;     // estimated word operations beyond this: refused, or stopped
     Progress *progress = nullptr;
 };
 
@@ -71,6 +84,8 @@ struct Phases {
     long values = 0;  // black-box values drawn, all primes
     int primes = 0;   // primes used for the coefficients
     int terms = 0;
+    int check_points = 0;    // random points of the check
+    UINT64 check_prime = 0;  // the prime it was made modulo
 };
 
 struct Term {
@@ -80,9 +95,16 @@ struct Term {
 
 // The polynomial behind f, its terms in no particular order, after a check
 // at fresh random points modulo a fresh prime (modulo the modulus in modular
-// mode). Throws Failure when the degree bounds do not fit a 63-bit prime, the
-// values do not come from a polynomial within the bounds, or the check fails.
+// mode). Throws Refusal when the degree bounds do not fit a 63-bit prime or
+// the problem's bounds put the job beyond the settings' limits; Failure when
+// the values do not come from a polynomial within the bounds, show more terms
+// or work than the limits, or the check fails.
 std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const Settings &settings, Phases &times);
+
+// Estimated word operations of a recovery of t terms with coefficients of
+// log2_coeff bits (negative: unknown): Berlekamp-Massey, roots and one solve
+// of O(t^2) at the first prime, one solve of O(t^2) at each further prime.
+double estimated_work(double t, double log2_coeff);
 
 // The number of random points for a check modulo q of a result of total
 // degree at most D: a wrong result agrees with the black box at one point with

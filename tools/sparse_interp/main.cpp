@@ -52,7 +52,17 @@ const char kUsage[] =
     "  --threads N          evaluate on N threads (default 1)\n"
     "  --seed S             seed of the tool's own random choices (default 1)\n"
     "  --example            a built-in example of a few hundred terms\n"
-    "  --quiet              no phase table and no progress line\n";
+    "  --max-terms N        at most N terms (default 10000000): an input whose\n"
+    "                       structure allows more is refused at once (exit 2),\n"
+    "                       a run whose values show more stops (exit 1)\n"
+    "  --max-work W         at most about W word operations (default 1e12, a\n"
+    "                       quarter of an hour or so on one thread): refused at\n"
+    "                       once (exit 2) when the structure's bounds ask for\n"
+    "                       more, stopped (exit 1) when the terms found do\n"
+    "  --quiet              no phase table, no check line and no progress line\n"
+    "Exit status: 0 success; 1 the recovery or its check failed, or the values\n"
+    "passed a limit (the input was accepted, the run ended without a result);\n"
+    "2 bad input or usage, or a job refused by the limits before any value.\n";
 
 const char kExample[] =
     "(12345678901234567890*x - 98765432109876543210*y + 55555555555555555555*z + 3*w - 7)^7"
@@ -179,6 +189,15 @@ int main(int argc, char **argv) {
                 settings.modular = true;
                 settings.modulus = (UINT64)number("--mod", value(), 2, (long long)(~0ULL >> 1));
                 if (!is_prime(settings.modulus)) throw Usage("--mod needs a prime below 2^63");
+            } else if (a == "--max-terms") {
+                settings.max_terms = (long)number("--max-terms", value(), 1, 1LL << 29);
+            } else if (a == "--max-work") {
+                std::string w = value();
+                char *end = nullptr;
+                double v = strtod(w.c_str(), &end);
+                if (w.empty() || *end || !(v >= 1))
+                    throw Usage("--max-work needs a number of word operations >= 1, not '" + w + "'");
+                settings.max_work = v;
             } else if (a == "--threads") {
                 settings.threads = (int)number("--threads", value(), 1, 1024);
             } else if (a == "--seed") {
@@ -209,6 +228,9 @@ int main(int argc, char **argv) {
                 v[k] = number("--random", random.substr(at, comma - at), 0, k == 3 ? (long long)(~0ULL >> 1) : 1 << 30);
                 at = comma + 1;
             }
+            if (v[0] > settings.max_terms)
+                throw InputError("too many terms: --random asks for " + std::to_string(v[0]) + ", above --max-terms " +
+                                 std::to_string(settings.max_terms));
             random_expression(v[0], (int)v[1], v[2], (uint64_t)v[3], (int)bits, e);
         } else {
             if (example) fprintf(stderr, "example: %s\n", kExample);
@@ -228,6 +250,7 @@ int main(int argc, char **argv) {
     problem.nvars = (int)e.names.size();
     problem.degree = e.degree;
     problem.log2_coeff = e.log2_coeff;
+    problem.term_bound = e.terms;
     Progress progress;
     settings.progress = &progress;
     Phases times;
@@ -237,6 +260,9 @@ int main(int argc, char **argv) {
         Eval64sBox box(e);
         std::unique_ptr<Monitor> monitor(quiet ? nullptr : new Monitor(progress));
         terms = interpolate(box, problem, settings, times);
+    } catch (const Refusal &f) {
+        fprintf(stderr, "sparse-interp: %s\n", f.what());
+        return 2;
     } catch (const Failure &f) {
         fprintf(stderr, "sparse-interp: %s\n", f.what());
         // A bound beyond any 63-bit prime is bad input, not a failed recovery.
@@ -250,6 +276,10 @@ int main(int argc, char **argv) {
     fwrite(out.data(), 1, out.size(), stdout);
     fputc('\n', stdout);
     fflush(stdout);
-    if (!quiet) print_phases(times, total, e, settings);
+    if (!quiet) {
+        fprintf(stderr, "checked: the result agrees with the expression at %d random point%s modulo the prime %llu\n",
+                times.check_points, times.check_points == 1 ? "" : "s", (unsigned long long)times.check_prime);
+        print_phases(times, total, e, settings);
+    }
     return 0;
 }

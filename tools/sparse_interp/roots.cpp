@@ -22,7 +22,8 @@ namespace sparse_interp {
 // falls with the square of the degree. Polynomials whose exponents share
 // their low bits split less and leave more to polroots64s, never more than
 // the one powering beyond it.
-std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads) {
+std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads,
+                                   std::atomic<long> *found) {
     const UINT64 p = F.p(), N = F.order();
     std::vector<UINT64> roots;
     if (t <= 0) return roots;
@@ -97,11 +98,32 @@ std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Fi
     for (Piece &piece : done) {
         const int d = (int)piece.f.size() - 1;
         if (d <= 0) continue;
-        std::vector<UINT64> found(d), work(3 * (size_t)d);
-        int n = polroots64s(piece.f.data(), d, found.data(), work.data(), p);
-        roots.insert(roots.end(), found.begin(), found.begin() + n);
+        std::vector<UINT64> here(d), work(3 * (size_t)d);
+        int n = polroots64s(piece.f.data(), d, here.data(), work.data(), p);
+        roots.insert(roots.end(), here.begin(), here.begin() + n);
+        if (found) *found += n;
     }
     return roots;
+}
+
+// With L(x) = E(x^2) + x O(x^2): L(x) L(-x) = E(x^2)^2 - x^2 O(x^2)^2 =
+// (-1)^t prod (x^2 - r^2), so the step is (-1)^t (E^2 - y O^2): two squares
+// of half the degree.
+std::vector<UINT64> graeffe(const std::vector<UINT64> &L, int t, int steps, UINT64 p) {
+    std::vector<UINT64> f(L.begin(), L.begin() + t + 1);
+    const int de = t / 2, dodd = (t - 1) / 2;
+    std::vector<UINT64> e(de + 1), o(std::max(dodd, 0) + 1), e2(2 * (size_t)de + 1), o2(2 * (size_t)std::max(dodd, 0) + 1);
+    for (int step = 0; step < steps && t > 0; ++step) {
+        for (int i = 0; i <= de; ++i) e[i] = f[2 * i];
+        for (int i = 0; i <= dodd; ++i) o[i] = f[2 * i + 1];
+        int d2 = polsqr64s(e.data(), e2.data(), de, p), o2d = dodd >= 0 ? polsqr64s(o.data(), o2.data(), dodd, p) : -1;
+        for (int i = 0; i <= t; ++i) {
+            UINT64 v = i <= d2 ? e2[i] : 0;
+            if (i >= 1 && i - 1 <= o2d) v = sub64s(v, o2[i - 1], p);
+            f[i] = (t & 1) && v ? p - v : v;
+        }
+    }
+    return f;
 }
 
 }  // namespace sparse_interp

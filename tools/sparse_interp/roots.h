@@ -4,6 +4,7 @@
 #ifndef SPARSE_INTERP_ROOTS_H
 #define SPARSE_INTERP_ROOTS_H
 
+#include <atomic>
 #include <vector>
 
 #include "field.h"
@@ -15,7 +16,14 @@ namespace sparse_interp {
 // roots come back; otherwise fewer. The roots themselves come from
 // polroots64s, called on one thread at a time (it uses the shared
 // generator); the splitting before it runs on up to `threads` threads.
-std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads);
+// Each root found is counted in *found, when given.
+std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads,
+                                   std::atomic<long> *found = nullptr);
+
+// Graeffe's root squaring, `steps` times: the monic polynomial of degree t
+// whose roots are the 2^steps-th powers of those of L (monic, degree t),
+// with multiplicity. One product of two polynomials of degree t per step.
+std::vector<UINT64> graeffe(const std::vector<UINT64> &L, int t, int steps, UINT64 p);
 
 // Pieces at or below this degree go to polroots64s without further splitting.
 constexpr int kSplitBelow = 256;
