@@ -513,16 +513,30 @@ def interpolate(f, nvars, degree, p, seed=1):
             omega = lib.powmod64s(omega, r, p)
             break
     alpha = [lib.powmod64s(omega, r, p) for r in radix]
-    values, power, N = [], [1] * nvars, min(16, 2 * size)
+    # Berlekamp-Massey drops trailing zeros (and then an odd last value), so
+    # the settled test counts the values it uses: settled when they number
+    # 2t + 8, or 2 * size, where every sequence of at most size geometric terms
+    # is. Such a sequence, unless zero, has fewer than size zeros in a row, so
+    # 3 * size + 2 values always get there.
+    values, power, N, cap = [], [1] * nvars, min(16, 3 * size + 2), 3 * size + 2
     while True:
         while len(values) < N:
             values.append(_value(f, power, p))
             power = [lib.mul64s(x, a, p) for x, a in zip(power, alpha)]
         lam = berlekamp_massey(values, p)
         t = -1 if lam is None else len(lam) - 1
-        if t >= 0 and (N >= 2 * t + 8 or N >= 2 * size):
+        zeros = 0
+        while zeros < N and values[N - 1 - zeros] == 0:
+            zeros += 1
+        used = (N - zeros) & ~1
+        if zeros == N:
+            t, lam = 0, [1]
             break
-        N = min(2 * size, max(N + N // 2, 2 * t + 8))
+        if t >= 0 and (used >= 2 * t + 8 or used >= 2 * size):
+            break
+        if N >= cap:
+            raise ArithmeticError("the values are not those of a polynomial within the degree bounds")
+        N = min(cap, max(N + N // 2, zeros + 2 * max(t, 0) + 9))
     if t == 0:
         result = {}
     else:

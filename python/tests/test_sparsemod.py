@@ -215,6 +215,21 @@ class Interpolation(unittest.TestCase):
         got = sparsemod.interpolate(lambda x, q: (x[0] + x[1]) ** 3 % q, 2, [3, 3], 7340033)
         self.assertEqual(got, {(3, 0): 1, (2, 1): 3, (1, 2): 3, (0, 3): 1})
 
+    def test_dense_polynomials_modulo_small_primes(self):
+        # Values at powers of a generator of a small group repeat and are often
+        # 0; a batch that ends in zeros must not be taken as settled.
+        for p in (7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53):
+            for n in range(1, p - 2):
+                rng = random.Random(1000 * p + n)
+                coeffs = [rng.randrange(p) for _ in range(n + 1)]
+
+                def f(x, q, c=coeffs):
+                    return sum(ci * pow(x[0], i, q) for i, ci in enumerate(c)) % q
+
+                want = {(i,): c for i, c in enumerate(coeffs) if c}
+                for seed in range(3):
+                    self.assertEqual(sparsemod.interpolate(f, 1, n, p, seed), want, (p, n, seed))
+
     def test_bad_arguments(self):
         with self.assertRaises(ValueError):
             sparsemod.interpolate(lambda x, q: 0, 3, 100, 101)
