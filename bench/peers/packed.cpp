@@ -86,8 +86,7 @@ void evalnext_rows(int t, UINT64 p, const char *tag) {
     using sparsemod::NextRoute;
     std::vector<std::pair<std::string, NextRoute>> kernels = {{"scalar", NextRoute::scalar}};
 #ifdef SPARSEMOD_HAVE_X8
-    if (sparsemod::has_x4())
-        kernels.push_back({"four-lane AVX2", sparsemod::evalnext_route_x4(p, sparsemod::has_x4_fma())});
+    if (sparsemod::has_x4_fma()) kernels.push_back({"four-lane AVX2", sparsemod::evalnext_route_x4(p)});
     if (sparsemod::has_x8()) kernels.push_back({"eight-lane AVX-512", NextRoute::x8});
 #endif
     for (const auto &k : kernels) {
@@ -176,7 +175,7 @@ struct Fixture {
 // One step of the known-support pass, evaladd64s then evalnext64s, per
 // term; evaldeg64s in all variables but x1 per term; the one-point
 // evalPOLY64s per term: each against FLINT's evaluation at one point.
-void pass_rows(int t, UINT64 p) {
+void pass_rows(int t, UINT64 p, const char *tag = "") {
     Fixture fx(t, p);
     const int dx = 12;
     std::vector<int> C(dx + 1);
@@ -206,15 +205,14 @@ void pass_rows(int t, UINT64 p) {
     const RECIP R = recip1(p);
     if (evalPOLY64s(fx.f, X, a.data(), p, R) != want) printf("MISMATCH evalPOLY64s / FLINT, %d terms\n", t);
     Fn one = [&] { sink = evalPOLY64s(fx.f, X, a.data(), p, R); };
-    const std::string n = std::to_string(t);
+    const std::string n = std::to_string(t) + tag;
     // The step with evalnext64s's kernels called directly, as in
     // evalnext_rows, in the same interleaved rounds.
     const RECIP R1 = recip1(p);
     using sparsemod::NextRoute;
     std::vector<std::pair<std::string, NextRoute>> kernels = {{"scalar", NextRoute::scalar}};
 #ifdef SPARSEMOD_HAVE_X8
-    if (sparsemod::has_x4())
-        kernels.push_back({"four-lane AVX2", sparsemod::evalnext_route_x4(p, sparsemod::has_x4_fma())});
+    if (sparsemod::has_x4_fma()) kernels.push_back({"four-lane AVX2", sparsemod::evalnext_route_x4(p)});
 #endif
     std::vector<Fn> fns = {step, flint};
     for (const auto &k : kernels)
@@ -241,6 +239,7 @@ int main() {
     evalnext_rows(100000, P50, "p50");
     evalnext_rows(1000, P63, "p63");
     for (int t : {1000, 10000, 100000}) pass_rows(t, P63);
+    pass_rows(100000, P61, " p61");
     print_rows();
     return 0;
 }

@@ -30,7 +30,8 @@ inline bool has_x4() {
     return __builtin_cpu_supports("avx2");
 }
 
-// Whether it also runs the double-precision ones (AVX2 with FMA).
+// Whether it runs the kernels built on the lane products below (AVX2 with
+// FMA; every processor with AVX2 known to the author has both).
 inline bool has_x4_fma() { return has_x4() && __builtin_cpu_supports("fma"); }
 
 // x where the sign bit of x - c is set, else x - c: for x in [0, 2c) with
@@ -172,6 +173,26 @@ struct MulFma4 {
         return to_word(r);
     }
 };
+
+// The lane product for p: the cheapest whose range covers it.
+enum class Lanes4 { fma, barrett_short, barrett, recip };
+inline Lanes4 lanes4_for(UINT64 p) {
+    if (p < (1ULL << 50)) return Lanes4::fma;
+    if (p < (1ULL << 61)) return Lanes4::barrett_short;
+    if (p < (1ULL << 62)) return Lanes4::barrett;
+    return Lanes4::recip;
+}
+
+// fn(L) with the lane product L of kind `which` for R's modulus.
+template <class Fn>
+decltype(auto) with_lanes4(Lanes4 which, const RECIP &R, Fn &&fn) {
+    switch (which) {
+    case Lanes4::fma: return fn(MulFma4(R));
+    case Lanes4::barrett_short: return fn(Barrett4<true>(R));
+    case Lanes4::barrett: return fn(Barrett4<false>(R));
+    default: return fn(Recip4(R));
+    }
+}
 
 }  // namespace sparsemod
 

@@ -58,7 +58,7 @@ __attribute__((target("avx512f,avx512dq"))) inline void evalnext_avx512(UINT64 *
 // units busy and takes two vectors a round (NS = 0). A group of four left
 // goes to L, the last t mod 4 terms to the scalar product.
 template <int NS, class Lanes>
-__attribute__((target("avx2"))) inline void evalnext_x4(UINT64 *V, const UINT64 *Z, long long t, const RECIP &R,
+__attribute__((target("avx2,fma"))) inline void evalnext_x4(UINT64 *V, const UINT64 *Z, long long t, const RECIP &R,
                                                         const Lanes &L) {
     constexpr int NV = NS ? 1 : 2, round = 4 * NV + NS;
     const UINT64 s = R.shift;
@@ -85,22 +85,28 @@ __attribute__((target("avx2"))) inline void evalnext_x4(UINT64 *V, const UINT64 
 // and the four-lane ones (AVX2), by the range of p they serve.
 enum class NextRoute { scalar, x8, x4_fma, x4_short, x4_barrett, x4_recip };
 
-// The four-lane kernel for p on a processor with AVX2 and no AVX-512 (the
-// double-precision one only where it has FMA too).
-inline NextRoute evalnext_route_x4(UINT64 p, bool fma) {
-    if (p < (1ULL << 50) && fma) return NextRoute::x4_fma;
-    if (p < (1ULL << 61)) return NextRoute::x4_short;
-    if (p < (1ULL << 62)) return NextRoute::x4_barrett;
-    return NextRoute::x4_recip;
+// The four-lane kernel for p on a processor with AVX2 and FMA and no
+// AVX-512.
+inline NextRoute evalnext_route_x4(UINT64 p) {
+#ifdef SPARSEMOD_HAVE_X8
+    switch (lanes4_for(p)) {
+    case Lanes4::fma: return NextRoute::x4_fma;
+    case Lanes4::barrett_short: return NextRoute::x4_short;
+    case Lanes4::barrett: return NextRoute::x4_barrett;
+    default: return NextRoute::x4_recip;
+    }
+#else
+    (void)p;
+    return NextRoute::scalar;
+#endif
 }
 
 // The kernel evalnext64s runs for t terms modulo p on this processor.
 inline NextRoute evalnext_route(UINT64 p, long long t) {
 #ifdef SPARSEMOD_HAVE_X8
-    static const int lanes = has_x8() ? 8 : has_x4() ? 4 : 1;
-    static const bool fma = has_x4_fma();
+    static const int lanes = has_x8() ? 8 : has_x4_fma() ? 4 : 1;
     if (t >= 8 && lanes == 8) return NextRoute::x8;
-    if (t >= 8 && lanes == 4) return evalnext_route_x4(p, fma);
+    if (t >= 8 && lanes == 4) return evalnext_route_x4(p);
 #else
     (void)p, (void)t;
 #endif

@@ -80,9 +80,9 @@ TEST(EvalSeq, NextKernelsAgree) {
     using sparsemod::NextRoute;
     const UINT64 top = ~(UINT64)0;
 #ifdef SPARSEMOD_HAVE_X8
-    const bool x8 = sparsemod::has_x8(), x4 = sparsemod::has_x4(), fma = sparsemod::has_x4_fma();
+    const bool x8 = sparsemod::has_x8(), x4 = sparsemod::has_x4_fma();
 #else
-    const bool x8 = false, x4 = false, fma = false;
+    const bool x8 = false, x4 = false;
 #endif
     struct Kernel {
         NextRoute route;
@@ -90,7 +90,7 @@ TEST(EvalSeq, NextKernelsAgree) {
         bool runs;
     };
     const Kernel kernels[] = {{NextRoute::scalar, top, true},          {NextRoute::x8, top, x8},
-                              {NextRoute::x4_fma, 1ULL << 50, fma},    {NextRoute::x4_short, 1ULL << 61, x4},
+                              {NextRoute::x4_fma, 1ULL << 50, x4},     {NextRoute::x4_short, 1ULL << 61, x4},
                               {NextRoute::x4_barrett, 1ULL << 62, x4}, {NextRoute::x4_recip, top, x4}};
     const UINT64 moduli[] = {P63,
                              testkit::P62,
@@ -109,12 +109,10 @@ TEST(EvalSeq, NextKernelsAgree) {
     lengths.insert(lengths.end(), {100, 1001});
     for (UINT64 p : moduli) {
         const RECIP R = recip1(p);
-        for (bool with_fma : {false, true}) {
-            const NextRoute r = sparsemod::evalnext_route_x4(p, with_fma);
-            bool served = false;
-            for (const Kernel &k : kernels) served |= k.route == r && p < k.bound && (with_fma || r != NextRoute::x4_fma);
-            EXPECT_TRUE(served) << p;
-        }
+        const NextRoute r = sparsemod::evalnext_route_x4(p);
+        bool served = false;
+        for (const Kernel &k : kernels) served |= k.route == r && p < k.bound;
+        EXPECT_TRUE(served) << p;
         for (const Kernel &k : kernels) {
             if (!k.runs || p >= k.bound) continue;
             const auto run = [&](W V, const W &Z, bool alias) {
