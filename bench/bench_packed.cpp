@@ -1,8 +1,8 @@
 // Packed-polynomial analysis and monomial evaluation sequences, per term,
 // on POLYs of 10^3 .. 10^6 terms in 6 variables (every exponent at most 12,
-// immediate coefficients below 2^62), p = 2^63 - 25. The supports place
-// terms by a counting sort, so their time per term should stay flat as the
-// term count grows. The peer comparison is bench/peers/packed.cpp.
+// immediate coefficients below 2^62), p = 2^63 - 25 (2^61 - 1 where a row
+// says p61). The supports place terms by a counting sort, so their time per
+// term should stay flat as the term count grows. The peer comparison is bench/peers/packed.cpp.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -16,6 +16,7 @@
 namespace {
 
 constexpr UINT64 P63 = 9223372036854775783ULL;  // 2^63 - 25
+constexpr UINT64 P61 = 2305843009213693951ULL;  // 2^61 - 1
 constexpr int kVars = 6, kDeg = 12;
 
 struct Fixture {
@@ -52,25 +53,28 @@ void per_term(benchmark::State &st, int t) {
         benchmark::Counter((double)t, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// getdilatedsupport64s (Dilated) or getsupport64s.
-template <bool Dilated>
+// getdilatedsupport64s (Dilated) or getsupport64s, modulo P (the point's
+// words reduced modulo P).
+template <bool Dilated, UINT64 P>
 void BM_support(benchmark::State &st) {
     Fixture &fx = fixture((int)st.range(0));
     std::vector<int> C(kDeg + 1);
-    std::vector<UINT64> A(fx.t), M(fx.t);
+    std::vector<UINT64> A(fx.t), M(fx.t), alpha(fx.alpha), beta(fx.beta);
+    for (auto &x : alpha) x %= P;
+    for (auto &x : beta) x %= P;
     for (auto _ : st) {
         if (Dilated)
-            getdilatedsupport64s(fx.f, fx.t, fx.alpha.data(), fx.beta.data(), kVars, 1, kDeg, C.data(), A.data(),
-                                 M.data(), P63);
+            getdilatedsupport64s(fx.f, fx.t, alpha.data(), beta.data(), kVars, 1, kDeg, C.data(), A.data(), M.data(), P);
         else
-            getsupport64s(fx.f, fx.t, fx.alpha.data(), kVars, 1, kDeg, C.data(), A.data(), M.data(), P63);
+            getsupport64s(fx.f, fx.t, alpha.data(), kVars, 1, kDeg, C.data(), A.data(), M.data(), P);
         benchmark::DoNotOptimize(A.data());
         benchmark::ClobberMemory();
     }
     per_term(st, fx.t);
 }
-BENCHMARK_TEMPLATE(BM_support, true)->Name("BM_getdilatedsupport64s")->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_support, false)->Name("BM_getsupport64s")->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_support, true, P63)->Name("BM_getdilatedsupport64s")->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_support, true, P61)->Name("BM_getdilatedsupport64s_p61")->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_support, false, P63)->Name("BM_getsupport64s")->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_evaldeg64s(benchmark::State &st) {
     Fixture &fx = fixture((int)st.range(0));

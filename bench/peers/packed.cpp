@@ -1,6 +1,7 @@
 // Monomial evaluation sequences and packed-polynomial evaluation next to
-// FLINT (nmod_mul, nmod_mpoly_evaluate_all_ui) on the same inputs and prime
-// (p = 2^63 - 25 unless a row says otherwise), in one run. Prints one row
+// FLINT (nmod_mul, nmod_mpoly_evaluate_all_ui) and NTL (MulMod, for p below
+// 2^NTL_SP_NBITS) on the same inputs and prime (p = 2^63 - 25 unless a row
+// says otherwise), in one run. Prints one row
 // per operation: the time of each side, the ratio ours / peer and the target.
 #include <cstdio>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "harness.h"
 #include "host.h"
+#include "interp/evalnext.h"
 #include "sparsemod.h"
 
 namespace {
@@ -21,6 +23,8 @@ namespace {
 using namespace peers;
 
 constexpr UINT64 P63 = 9223372036854775783ULL;  // 2^63 - 25
+constexpr UINT64 P62 = 4611686018427387847ULL;  // a prime just below 2^62
+constexpr UINT64 P61 = 2305843009213693951ULL;  // 2^61 - 1
 constexpr UINT64 P50 = 1125899906842597ULL;     // 2^50 - 27
 
 std::mt19937_64 gen(20261221);
@@ -41,7 +45,7 @@ void record(const std::string &name, const std::string &peer, double target, dou
 }
 
 void print_rows() {
-    printf("%-44s %-34s %10s %10s %7s %7s\n", "row", "peer", "ours ns", "peer ns", "ratio", "target");
+    printf("%-64s %-34s %10s %10s %7s %7s\n", "row", "peer", "ours ns", "peer ns", "ratio", "target");
     for (const PeerRow &r : rows) {
         const double ratio = r.ours / r.other;
         char tgt[16];
@@ -49,13 +53,24 @@ void print_rows() {
             snprintf(tgt, sizeof tgt, "%7.2f", r.target);
         else
             snprintf(tgt, sizeof tgt, "%7s", "report");
-        printf("%-44s %-34s %10.3f %10.3f %7.3f %s%s\n", r.name.c_str(), r.peer.c_str(), r.ours, r.other, ratio, tgt,
+        printf("%-64s %-34s %10.3f %10.3f %7.3f %s%s\n", r.name.c_str(), r.peer.c_str(), r.ours, r.other, ratio, tgt,
                r.target < 0 ? "" : ratio <= r.target ? "  met" : "  NOT MET");
     }
 }
 
-// evalnext64s on t terms against FLINT's nmod_mul loop over the same arrays
-// and against the bare multiply-accumulate loop (the machine floor).
+// Records a row from times measured together: ours against the best of the
+// peers' times (each > 0; 0 leaves that peer out).
+void record_best(const std::string &name, double target, double ours, double flint, double ntl) {
+    const bool with_ntl = ntl > 0 && ntl < flint;
+    rows.push_back({name, with_ntl ? "NTL MulMod loop" : "nmod_mul loop", ours, with_ntl ? ntl : flint, target});
+}
+
+// evalnext64s on t terms against FLINT's nmod_mul loop and (below
+// 2^NTL_SP_NBITS) NTL's MulMod loop over the same arrays, and against the
+// bare multiply-accumulate loop (the machine floor); beside it, in the same
+// interleaved rounds, the library's kernels called directly (the scalar
+// one, the four-lane AVX2 one for p, the eight-lane one where this
+// processor has AVX-512), whichever evalnext64s takes here.
 void evalnext_rows(int t, UINT64 p, const char *tag) {
     Vec V = random_vec(gen, t, p), Z = random_vec(gen, t, p), W = V;
     nmod_t mod;
@@ -67,20 +82,54 @@ void evalnext_rows(int t, UINT64 p, const char *tag) {
             printf("MISMATCH evalnext64s %s\n", tag);
             break;
         }
-    Vec Vf = V;
-    Fn ours = [&] { evalnext64s(V.data(), Z.data(), t, p); sink = V[0]; };
-    Fn flint = [&] {
+    const RECIP R = recip1(p);
+    using sparsemod::NextRoute;
+    std::vector<std::pair<std::string, NextRoute>> kernels = {{"scalar", NextRoute::scalar}};
+#ifdef SPARSEMOD_HAVE_X8
+    if (sparsemod::has_x4_fma()) kernels.push_back({"four-lane AVX2", sparsemod::evalnext_route_x4(p)});
+    if (sparsemod::has_x8()) kernels.push_back({"eight-lane AVX-512", NextRoute::x8});
+#endif
+    for (const auto &k : kernels) {
+        Vec X = V;
+        sparsemod::evalnext_run(k.second, X.data(), Z.data(), t, R);
+        if (X != W) printf("MISMATCH evalnext kernel %s %s\n", k.first.c_str(), tag);
+    }
+    Vec Vf = V, Vn = V;
+    std::vector<Fn> fns;
+    fns.push_back([&] { evalnext64s(V.data(), Z.data(), t, p); sink = V[0]; });
+    fns.push_back([&] {
         for (int j = 0; j < t; ++j) Vf[j] = nmod_mul(Vf[j], Z[j], mod);
         sink = Vf[0];
-    };
-    Fn bare = [&] {
+    });
+    const bool ntl = p < (1ULL << NTL_SP_NBITS);
+    const long np = (long)p;
+    const NTL::mulmod_t ninv = ntl ? NTL::PrepMulMod(np) : NTL::mulmod_t();
+    fns.push_back([&] {
+        if (!ntl) return;
+        for (int j = 0; j < t; ++j) Vn[j] = (UINT64)NTL::MulMod((long)Vn[j], (long)Z[j], np, ninv);
+        sink = Vn[0];
+    });
+    fns.push_back([&] {
         UINT64 acc = 0;
         for (int j = 0; j < t; ++j) acc += V[j] * Z[j];
         sink = acc;
-    };
+    });
+    std::vector<Vec> Vk(kernels.size(), V);
+    for (size_t k = 0; k < kernels.size(); ++k)
+        fns.push_back([&, k] {
+            sparsemod::evalnext_run(kernels[k].second, Vk[k].data(), Z.data(), t, R);
+            sink = Vk[k][0];
+        });
+    const std::vector<double> ns = time_ns(fns, timing);
+    const double ntl_ns = ntl ? ns[2] : 0;
     const std::string name = std::string("evalnext64s ") + std::to_string(t) + " " + tag;
-    record(name, "nmod_mul loop", 0.7, 1, ours, flint);
-    record(name, "bare multiply-accumulate (floor)", -1, 1, ours, bare);
+    record_best(name, 0.7, ns[0], ns[1], ntl_ns);
+    rows.push_back({name, "bare multiply-accumulate (floor)", ns[0], ns[3], -1});
+    for (size_t k = 0; k < kernels.size(); ++k) {
+        record_best(name + ", " + kernels[k].first + " kernel", 0.7, ns[4 + k], ns[1], ntl_ns);
+        rows.push_back({name + ", " + kernels[k].first + " kernel", "bare multiply-accumulate (floor)", ns[4 + k],
+                        ns[3], -1});
+    }
 }
 
 // A POLY of t distinct terms in 6 variables, every exponent at most 12,
@@ -126,7 +175,7 @@ struct Fixture {
 // One step of the known-support pass, evaladd64s then evalnext64s, per
 // term; evaldeg64s in all variables but x1 per term; the one-point
 // evalPOLY64s per term: each against FLINT's evaluation at one point.
-void pass_rows(int t, UINT64 p) {
+void pass_rows(int t, UINT64 p, const char *tag = "") {
     Fixture fx(t, p);
     const int dx = 12;
     std::vector<int> C(dx + 1);
@@ -156,8 +205,26 @@ void pass_rows(int t, UINT64 p) {
     const RECIP R = recip1(p);
     if (evalPOLY64s(fx.f, X, a.data(), p, R) != want) printf("MISMATCH evalPOLY64s / FLINT, %d terms\n", t);
     Fn one = [&] { sink = evalPOLY64s(fx.f, X, a.data(), p, R); };
-    const std::string n = std::to_string(t);
-    record("pass step per term, " + n + " terms", "nmod_mpoly_evaluate_all_ui", 0.05, t, step, flint);
+    const std::string n = std::to_string(t) + tag;
+    // The step with evalnext64s's kernels called directly, as in
+    // evalnext_rows, in the same interleaved rounds.
+    const RECIP R1 = recip1(p);
+    using sparsemod::NextRoute;
+    std::vector<std::pair<std::string, NextRoute>> kernels = {{"scalar", NextRoute::scalar}};
+#ifdef SPARSEMOD_HAVE_X8
+    if (sparsemod::has_x4_fma()) kernels.push_back({"four-lane AVX2", sparsemod::evalnext_route_x4(p)});
+#endif
+    std::vector<Fn> fns = {step, flint};
+    for (const auto &k : kernels)
+        fns.push_back([&, k] {
+            sink = evaladd64s(A.data(), 0, C.data(), dx, S.data(), p);
+            sparsemod::evalnext_run(k.second, A.data(), M.data(), t, R1);
+        });
+    const std::vector<double> ns = time_ns(fns, timing);
+    rows.push_back({"pass step per term, " + n + " terms", "nmod_mpoly_evaluate_all_ui", ns[0] / t, ns[1] / t, 0.05});
+    for (size_t k = 0; k < kernels.size(); ++k)
+        rows.push_back({"pass step per term, " + n + " terms, " + kernels[k].first + " kernel",
+                        "nmod_mpoly_evaluate_all_ui", ns[2 + k] / t, ns[1] / t, 0.05});
     record("evaldeg64s per term, " + n + " terms", "nmod_mpoly_evaluate_all_ui", 0.25, t, deg, flint);
     record("evalPOLY64s per term, " + n + " terms", "nmod_mpoly_evaluate_all_ui", -1, t, one, flint);
 }
@@ -167,9 +234,12 @@ void pass_rows(int t, UINT64 p) {
 int main() {
     printf("FLINT %s\n", FLINT_VERSION);
     evalnext_rows(100000, P63, "p63");
+    evalnext_rows(100000, P62, "p62");
+    evalnext_rows(100000, P61, "p61");
     evalnext_rows(100000, P50, "p50");
     evalnext_rows(1000, P63, "p63");
     for (int t : {1000, 10000, 100000}) pass_rows(t, P63);
+    pass_rows(100000, P61, " p61");
     print_rows();
     return 0;
 }

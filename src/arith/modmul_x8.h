@@ -26,10 +26,17 @@ namespace sparsemod {
 #endif
 
 // Whether this processor (and its operating system) runs the kernels built
-// on this header.
+// on this header. A build with SPARSEMOD_NO_AVX512 defined answers no on any
+// processor, and so takes the routes of processors without AVX-512 (the
+// four-lane AVX2 kernels included) on this one: for measuring those routes
+// on a machine that has AVX-512. The default build never defines it.
 inline bool has_x8() {
+#ifdef SPARSEMOD_NO_AVX512
+    return false;
+#else
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+#endif
 }
 
 // The full products a b of eight pairs of words from four 32-by-32-bit

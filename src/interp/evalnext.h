@@ -1,11 +1,12 @@
-// Internal: the two kernels of evalnext64s, V[j] = V[j] Z[j] mod p, and the
-// run-time choice between them. Both compute, for each j, the 2-by-1 step
-// of mulrec_shifted on (V[j], Z[j] << s) word for word, so they write the
-// same residues; the vector kernel does it eight lanes at a time.
+// Internal: the kernels of evalnext64s, V[j] = V[j] Z[j] mod p, and the
+// run-time choice between them. The scalar and eight-lane kernels compute,
+// for each j, the 2-by-1 step of mulrec_shifted on (V[j], Z[j] << s) word
+// for word; the four-lane ones (processors with AVX2 and no AVX-512) reach
+// the same residue by the cheapest product that covers p.
 #ifndef SPARSEMOD_INTERP_EVALNEXT_H
 #define SPARSEMOD_INTERP_EVALNEXT_H
 
-#include "arith/modmul_x8.h"
+#include "arith/modmul_x4.h"
 
 namespace sparsemod {
 
@@ -50,7 +51,83 @@ __attribute__((target("avx512f,avx512dq"))) inline void evalnext_avx512(UINT64 *
     }
 }
 
+// As evalnext_scalar, four lanes at a time with AVX2 by the lane product L
+// (modmul_x4.h). The integer forms leave the vector units idle part of the
+// time, so each round of eight terms gives four to L and four to the scalar
+// product beside it (NS = 4); the double-precision form keeps the vector
+// units busy and takes two vectors a round (NS = 0). A group of four left
+// goes to L, the last t mod 4 terms to the scalar product.
+template <int NS, class Lanes>
+__attribute__((target("avx2,fma"))) inline void evalnext_x4(UINT64 *V, const UINT64 *Z, long long t, const RECIP &R,
+                                                        const Lanes &L) {
+    constexpr int NV = NS ? 1 : 2, round = 4 * NV + NS;
+    const UINT64 s = R.shift;
+    long long j = 0;
+    for (; j + round <= t; j += round) {
+        __m256i r[NV];
+        for (int k = 0; k < NV; ++k)
+            r[k] = L.mul(_mm256_loadu_si256((const __m256i *)(V + j + 4 * k)),
+                         _mm256_loadu_si256((const __m256i *)(Z + j + 4 * k)));
+        UINT64 q[NS ? NS : 1];
+        for (int k = 0; k < NS; ++k) q[k] = mulrec_shifted(V[j + 4 * NV + k], Z[j + 4 * NV + k] << s, R);
+        for (int k = 0; k < NV; ++k) _mm256_storeu_si256((__m256i *)(V + j + 4 * k), r[k]);
+        for (int k = 0; k < NS; ++k) V[j + 4 * NV + k] = q[k] >> s;
+    }
+    for (; j + 4 <= t; j += 4)
+        _mm256_storeu_si256((__m256i *)(V + j), L.mul(_mm256_loadu_si256((const __m256i *)(V + j)),
+                                                      _mm256_loadu_si256((const __m256i *)(Z + j))));
+    for (; j < t; ++j) V[j] = mulrec_shifted(V[j], Z[j] << s, R) >> s;
+}
+
 #endif  // SPARSEMOD_HAVE_X8
+
+// The kernels of evalnext64s: the scalar loop, the eight-lane one (AVX-512)
+// and the four-lane ones (AVX2), by the range of p they serve.
+enum class NextRoute { scalar, x8, x4_fma, x4_short, x4_barrett, x4_recip };
+
+// The four-lane kernel for p on a processor with AVX2 and FMA and no
+// AVX-512.
+inline NextRoute evalnext_route_x4(UINT64 p) {
+#ifdef SPARSEMOD_HAVE_X8
+    switch (lanes4_for(p)) {
+    case Lanes4::fma: return NextRoute::x4_fma;
+    case Lanes4::barrett_short: return NextRoute::x4_short;
+    case Lanes4::barrett: return NextRoute::x4_barrett;
+    default: return NextRoute::x4_recip;
+    }
+#else
+    (void)p;
+    return NextRoute::scalar;
+#endif
+}
+
+// The kernel evalnext64s runs for t terms modulo p on this processor.
+inline NextRoute evalnext_route(UINT64 p, long long t) {
+#ifdef SPARSEMOD_HAVE_X8
+    static const int lanes = has_x8() ? 8 : has_x4_fma() ? 4 : 1;
+    if (t >= 8 && lanes == 8) return NextRoute::x8;
+    if (t >= 8 && lanes == 4) return evalnext_route_x4(p);
+#else
+    (void)p, (void)t;
+#endif
+    return NextRoute::scalar;
+}
+
+// V[j] = V[j] Z[j] mod p for j < t by the kernel K, R = recip1(p); K must
+// run on this processor and serve p (V[j] residues for the four-lane ones
+// other than x4_recip).
+inline void evalnext_run(NextRoute K, UINT64 *V, const UINT64 *Z, long long t, const RECIP &R) {
+    switch (K) {
+#ifdef SPARSEMOD_HAVE_X8
+    case NextRoute::x8: evalnext_avx512(V, Z, t, R); return;
+    case NextRoute::x4_fma: evalnext_x4<0>(V, Z, t, R, MulFma4(R)); return;
+    case NextRoute::x4_short: evalnext_x4<4>(V, Z, t, R, Barrett4<true>(R)); return;
+    case NextRoute::x4_barrett: evalnext_x4<4>(V, Z, t, R, Barrett4<false>(R)); return;
+    case NextRoute::x4_recip: evalnext_x4<4>(V, Z, t, R, Recip4(R)); return;
+#endif
+    default: evalnext_scalar(V, Z, t, R); return;
+    }
+}
 
 }  // namespace sparsemod
 

@@ -16,6 +16,21 @@ inline UINT64 reduce_two_words(UINT64 hi, UINT64 lo, const RECIP &R) {
     return rem_2by1((h << s) | (lo >> (64 - s)), lo << s, R.dlo, R.inv) >> s;
 }
 
+// The sum of v[0 .. n-1], residues modulo p < 2^63: two of them add without
+// a carry, so each add/adc into a total takes a pair, and two totals take
+// turns (four values per step of the one-cycle add/adc dependency instead of
+// one).
+inline u128 group_sum(const UINT64 *v, long long n) {
+    u128 s0 = 0, s1 = 0;
+    long long i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += v[i] + v[i + 1];
+        s1 += v[i + 2] + v[i + 3];
+    }
+    for (; i < n; ++i) s0 += v[i];
+    return s0 + s1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -38,8 +53,7 @@ void evalinit64s(UINT64 *E, int t, UINT64 alpha, UINT64 p) {
 }
 
 // Each group is summed exactly in 128 bits (at most 2^31 words, so below
-// 2^95) and reduced once: the residue add64s would reach one value at a time,
-// with a one-cycle dependency (add, adc) per value instead of a modular sum.
+// 2^95) and reduced once: the residue add64s would reach one value at a time.
 int evaladd64s(const UINT64 *V, UINT64 u, const int *C, int d, UINT64 *S, UINT64 p) {
     (void)u;  // not read
     if (d < 0) return d;
@@ -51,8 +65,7 @@ int evaladd64s(const UINT64 *V, UINT64 u, const int *C, int d, UINT64 *S, UINT64
             S[g] = 0;
             continue;
         }
-        u128 sum = 0;
-        for (const UINT64 *v = V + pos, *end = V + pos + c; v < end; ++v) sum += *v;
+        const u128 sum = group_sum(V + pos, c);
         S[g] = reduce_two_words(hi64(sum), lo64(sum), R);
         pos += c;
     }

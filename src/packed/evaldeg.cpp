@@ -1,4 +1,5 @@
 // A POLY at a point in all variables but one: a dense polynomial in x_k.
+#include "packed/packed_x4.h"
 #include "packed/packed_x8.h"
 
 using namespace sparsemod;
@@ -63,6 +64,39 @@ void add_terms(DAG f, long long j, UINT64 *E, int dE, const PackedTerms &P, cons
     }
 }
 
+#ifdef SPARSEMOD_HAVE_X8
+
+// As add_terms_x8, with AVX2 and the lane product L (processors without
+// AVX-512).
+template <class Lanes>
+SPARSEMOD_X4 long long add_terms_x4(DAG f, long long t, UINT64 *E, int dE, const PackedTerms &P, const PointPowers &W,
+                                    UINT64 p, const Lanes &L) {
+    const PointX4 X(P, W);
+    const Recip4 K(P.R);
+    const __m256i top = lanes_of((UINT64)dE);
+    alignas(32) UINT64 val[kX4Terms], deg[kX4Terms];
+    long long j = 0;
+    for (; j + kX4Terms <= t; j += kX4Terms) {
+        __m256i w[kX4Blocks], c[kX4Blocks], v[kX4Blocks], d[kX4Blocks];
+        if (!load_terms_x4(f + 2 + 2 * j, w, c)) break;
+        __m256i beyond = _mm256_setzero_si256();
+        for (int b = 0; b < kX4Blocks; ++b) {
+            d[b] = X.main_degree(w[b]);
+            beyond = _mm256_or_si256(beyond, _mm256_cmpgt_epi64(d[b], top));
+        }
+        if (!_mm256_testz_si256(beyond, beyond)) break;
+        X.coefficient_times_monomials(w, c, K, L, v);
+        for (int b = 0; b < kX4Blocks; ++b) {
+            _mm256_store_si256((__m256i *)(val + 4 * b), v[b]);
+            _mm256_store_si256((__m256i *)(deg + 4 * b), d[b]);
+        }
+        for (int i = 0; i < kX4Terms; ++i) E[deg[i]] = addmod(E[deg[i]], val[i], p);
+    }
+    return j;
+}
+
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -84,7 +118,10 @@ int evaldeg64s(DAG f, int t, UINT64 *E, int dE, const UINT64 *alpha, int n, int 
     for (long long d = 0; d <= dE; ++d) E[d] = 0;
     long long j = 0;
 #ifdef SPARSEMOD_HAVE_X8
-    if (dE >= 0 && t >= 16 && has_x8()) j = add_terms_x8(f, t, E, dE, P, W, p);
+    if (dE >= 0 && t >= 16 && has_x8())
+        j = add_terms_x8(f, t, E, dE, P, W, p);
+    else if (dE >= 0 && t >= kX4Terms && has_x4_fma())
+        j = with_lanes4(lanes4_for(p), P.R, [&](const auto &L) { return add_terms_x4(f, t, E, dE, P, W, p, L); });
 #endif
     for (; j + 4 <= t; j += 4) add_terms<4>(f, j, E, dE, P, W, p);
     for (; j < t; ++j) add_terms<1>(f, j, E, dE, P, W, p);

@@ -1,6 +1,7 @@
 // The support of a POLY at a point: every term's coefficient and monomial
 // value, grouped by the degree in a main variable (a stable counting sort)
 // or kept in term order and counted by total degree.
+#include "packed/packed_x4.h"
 #include "packed/packed_x8.h"
 
 using namespace sparsemod;
@@ -40,6 +41,38 @@ SPARSEMOD_X8 long long place_terms_x8(DAG f, long long t, int *C, UINT64 *A, UIN
             _mm512_store_si512(deg + 8 * b, main_degree_x8(w[b], T));
         }
         for (int i = 0; i < 16; ++i) {
+            const int pos = C[deg[i]]++;
+            A[pos] = a[i];
+            M[pos] = m[i];
+        }
+    }
+    return j;
+}
+
+// As place_terms_x8, with AVX2 and the lane product L (processors without
+// AVX-512).
+template <bool Dilated, class Lanes>
+SPARSEMOD_X4 long long place_terms_x4(DAG f, long long t, int *C, UINT64 *A, UINT64 *M, const PackedTerms &P,
+                                      const PointPowers &Pa, const PointPowers &Pb, const Lanes &L) {
+    const PointX4 Xa(P, Pa);
+    const PointX4 Xb(P, Pb);  // no groups for the plain support
+    const Recip4 K(P.R);
+    alignas(32) UINT64 a[kX4Terms], m[kX4Terms], deg[kX4Terms];
+    long long j = 0;
+    for (; j + kX4Terms <= t; j += kX4Terms) {
+        __m256i w[kX4Blocks], c[kX4Blocks], va[kX4Blocks], vm[kX4Blocks];
+        if (!load_terms_x4(f + 2 + 2 * j, w, c)) break;
+        Xa.monomials(w, L, vm);
+        if (Dilated)
+            Xb.coefficient_times_monomials(w, c, K, L, va);
+        else
+            for (int b = 0; b < kX4Blocks; ++b) va[b] = immediate_values_x4(c[b]);
+        for (int b = 0; b < kX4Blocks; ++b) {
+            _mm256_store_si256((__m256i *)(a + 4 * b), va[b]);
+            _mm256_store_si256((__m256i *)(m + 4 * b), vm[b]);
+            _mm256_store_si256((__m256i *)(deg + 4 * b), Xa.main_degree(w[b]));
+        }
+        for (int i = 0; i < kX4Terms; ++i) {
             const int pos = C[deg[i]]++;
             A[pos] = a[i];
             M[pos] = m[i];
@@ -105,7 +138,11 @@ void sorted_support(DAG f, int t, const UINT64 *alpha, const UINT64 *beta, int n
     }
     long long j = 0;
 #ifdef SPARSEMOD_HAVE_X8
-    if (t >= 16 && has_x8()) j = place_terms_x8<Dilated>(f, t, C, A, M, P, Pa, Pb, p);
+    if (t >= 16 && has_x8())
+        j = place_terms_x8<Dilated>(f, t, C, A, M, P, Pa, Pb, p);
+    else if (t >= kX4Terms && has_x4_fma())
+        j = with_lanes4(lanes4_for(p), P.R,
+                        [&](const auto &L) { return place_terms_x4<Dilated>(f, t, C, A, M, P, Pa, Pb, L); });
 #endif
     for (; j + 4 <= t; j += 4) place_terms<4, Dilated>(f, j, C, A, M, P, Pa, Pb, p);
     for (; j < t; ++j) place_terms<1, Dilated>(f, j, C, A, M, P, Pa, Pb, p);

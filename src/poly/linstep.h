@@ -26,7 +26,7 @@
 #define SPARSEMOD_POLY_LINSTEP_H
 
 #include "arith/modmul.h"
-#include "arith/modmul_x8.h"
+#include "arith/modmul_x4.h"
 
 namespace sparsemod {
 
@@ -155,21 +155,6 @@ __attribute__((target("avx512f,avx512dq"))) inline void linear_step_x8(UINT64 *A
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-
-// Whether this processor (and its operating system) runs the four-lane step.
-inline bool has_x4() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-// x where the sign bit of x - c is set, else x - c: for x in [0, 2c) with
-// 2c <= 2^63, x - c lies in [-c, c) as a signed word, negative exactly when
-// x < c.
-__attribute__((target("avx2"))) inline __m256i drop_signed(__m256i x, __m256i c) {
-    const __m256i r = _mm256_sub_epi64(x, c);
-    return _mm256_castpd_si256(_mm256_blendv_pd(_mm256_castsi256_pd(r), _mm256_castsi256_pd(x),
-                                                 _mm256_castsi256_pd(r)));
-}
 
 // The quotient form of the step, four coefficients at a time with AVX2
 // (processors without AVX-512), p < 2^61: A[i] = A[i] - a*B[i-1] - b*B[i] for

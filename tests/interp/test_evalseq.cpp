@@ -1,6 +1,7 @@
 // evalinit64s, evalnext64s, evaladd64s, powmodPnew: the fixed cases, every
-// length of the unrolled and vector loops, extreme operands, and randomized
-// agreement with 128-bit products and sums.
+// length of the unrolled and vector loops, every kernel of evalnext64s the
+// processor runs, extreme operands, and randomized agreement with 128-bit
+// products and sums.
 #include <gtest/gtest.h>
 
 #include "../poly/reference.h"
@@ -69,38 +70,75 @@ TEST(EvalSeq, NextEveryLengthAndExtremes) {
     }
 }
 
-// Both kernels of evalnext64s, whichever the processor runs, write the same
-// words as 128-bit products, at every length around the vector widths.
+// Every kernel of evalnext64s this processor runs, whichever evalnext64s
+// picks here (so the four-lane AVX2 ones run on AVX-512 machines too), on
+// every modulus of its range: the words of 128-bit products at every length
+// to 40 (every tail of the four- and eight-term rounds) and longer, words 0,
+// 1 and p - 1 frequent, every operand p - 1, and V and Z the same array.
+// The four-lane choice by p hands each modulus to a kernel that serves it.
 TEST(EvalSeq, NextKernelsAgree) {
+    using sparsemod::NextRoute;
+    const UINT64 top = ~(UINT64)0;
 #ifdef SPARSEMOD_HAVE_X8
-    const bool vector = sparsemod::has_x8();
+    const bool x8 = sparsemod::has_x8(), x4 = sparsemod::has_x4_fma();
 #else
-    const bool vector = false;
+    const bool x8 = false, x4 = false;
 #endif
-    for (UINT64 p : kSeqPrimes) {
+    struct Kernel {
+        NextRoute route;
+        UINT64 bound;  // serves p below this
+        bool runs;
+    };
+    const Kernel kernels[] = {{NextRoute::scalar, top, true},          {NextRoute::x8, top, x8},
+                              {NextRoute::x4_fma, 1ULL << 50, x4},     {NextRoute::x4_short, 1ULL << 61, x4},
+                              {NextRoute::x4_barrett, 1ULL << 62, x4}, {NextRoute::x4_recip, top, x4}};
+    const UINT64 moduli[] = {P63,
+                             testkit::P62,
+                             1ULL << 62,
+                             (1ULL << 61) + 15,
+                             2305843009213693951ULL /* 2^61 - 1 */,
+                             4503599627370449ULL /* 2^52 - 47 */,
+                             1125899906842597ULL /* 2^50 - 27 */,
+                             1ULL << 40,
+                             4294967291ULL,
+                             101,
+                             3,
+                             2};
+    std::vector<int> lengths;
+    for (int t = 0; t <= 40; ++t) lengths.push_back(t);
+    lengths.insert(lengths.end(), {100, 1001});
+    for (UINT64 p : moduli) {
         const RECIP R = recip1(p);
-        for (int t : {1, 7, 8, 9, 15, 16, 17, 31, 33, 100, 1001}) {
-            W V(t), Z(t);
-            for (int j = 0; j < t; ++j) V[j] = testkit::random_below(p), Z[j] = testkit::random_below(p);
-            V[0] = Z[0] = p - 1;
-            W want(t);
-            for (int j = 0; j < t; ++j) want[j] = testkit::ref_mulmod(V[j], Z[j], p);
-            Guarded S(t), X(t);
-            S.load(V);
-            X.load(V);
-            sparsemod::evalnext_scalar(S.data(), Z.data(), t, R);
-            ASSERT_EQ(W(S.w.begin(), S.w.begin() + t), want) << p << " " << t;
-            ASSERT_TRUE(S.guards_intact());
-#ifdef SPARSEMOD_HAVE_X8
-            if (vector) {
-                sparsemod::evalnext_avx512(X.data(), Z.data(), t, R);
-                ASSERT_EQ(W(X.w.begin(), X.w.begin() + t), want) << p << " " << t;
-                ASSERT_TRUE(X.guards_intact());
+        const NextRoute r = sparsemod::evalnext_route_x4(p);
+        bool served = false;
+        for (const Kernel &k : kernels) served |= k.route == r && p < k.bound;
+        EXPECT_TRUE(served) << p;
+        for (const Kernel &k : kernels) {
+            if (!k.runs || p >= k.bound) continue;
+            const auto run = [&](W V, const W &Z, bool alias) {
+                Guarded G(V.size());
+                G.load(V);
+                sparsemod::evalnext_run(k.route, G.data(), alias ? G.data() : Z.data(), (long long)V.size(), R);
+                EXPECT_TRUE(G.guards_intact());
+                return W(G.w.begin(), G.w.begin() + V.size());
+            };
+            for (int t : lengths) {
+                W V(t), Z(t), want(t);
+                for (int j = 0; j < t; ++j) {
+                    const int kind = (int)testkit::random_below(6);
+                    V[j] = kind == 0 ? p - 1 : kind == 1 ? 0 : testkit::random_below(p);
+                    Z[j] = kind == 2 ? p - 1 : kind == 3 ? 1 : testkit::random_below(p);
+                    want[j] = testkit::ref_mulmod(V[j], Z[j], p);
+                }
+                ASSERT_EQ(run(V, Z, false), want) << p << " kernel " << (int)k.route << " t " << t;
+                for (int j = 0; j < t; ++j) want[j] = testkit::ref_mulmod(V[j], V[j], p);
+                ASSERT_EQ(run(V, V, true), want) << p << " kernel " << (int)k.route << " t " << t << " aliased";
             }
-#endif
+            const W M(203, p - 1);
+            ASSERT_EQ(run(M, M, false), W(203, testkit::ref_mulmod(p - 1, p - 1, p))) << p << " " << (int)k.route;
         }
     }
-    if (!vector) GTEST_SKIP() << "no AVX-512 on this processor: the scalar kernel only";
+    if (!x4 && !x8) GTEST_SKIP() << "neither AVX2 nor AVX-512 on this processor: the scalar kernel only";
 }
 
 TEST(EvalSeq, AddFixedCases) {
@@ -130,7 +168,7 @@ TEST(EvalSeq, AddFixedCases) {
 // group (below 2^95) reduced once gives the residue of the modular sums.
 TEST(EvalSeq, AddAgainstModularSums) {
     for (UINT64 p : kSeqPrimes) {
-        const std::vector<int> C = {3, 0, 1, 17, 2000, 5, -1, 64};
+        const std::vector<int> C = {3, 0, 1, 17, 2000, 5, -1, 64, 2, 6, 7};  // every tail of the pairs
         size_t total = 0;
         for (int c : C) total += c > 0 ? c : 0;
         W V(total);

@@ -45,12 +45,17 @@ inline Poly make_poly(host::Heap &h, int n, const std::vector<Term> &terms) {
 
 // t random terms in n variables, exponents below max_exp (and fitting the
 // fields), coefficients of either sign up to 2^62 in size.
+// Primes for the randomized checks: one in the range of each product the
+// vector loops may take (near 2^63, below 2^62, 2^61 and 2^50) and small.
+const UINT64 kPackedPrimes[] = {testkit::P63, testkit::P62, 2305843009213693951ULL /* 2^61 - 1 */,
+                                1125899906842597ULL /* 2^50 - 27 */, 101, 3};
+
 inline Poly random_poly(host::Heap &h, int n, int t, unsigned long long max_exp) {
     std::vector<Term> terms(t);
     for (Term &term : terms) {
         term.e.resize(n);
         for (auto &x : term.e) x = testkit::random_below(max_exp);
-        term.c = (long long)(testkit::random_word() >> 2) - (1LL << 61);
+        term.c = (long long)(testkit::random_word() >> 1) - (1LL << 62);  // any immediate
         if (testkit::random_below(4) == 0) term.c = (long long)testkit::random_below(7) - 3;
     }
     return make_poly(h, n, terms);

@@ -81,7 +81,7 @@ TEST(EvalDeg, FailuresInOrder) {
 }
 
 TEST(EvalDeg, RandomAgainstTermByTerm) {
-    for (UINT64 p : {testkit::P63, (UINT64)101}) {
+    for (UINT64 p : kPackedPrimes) {
         for (int n : {1, 2, 6, 32}) {
             host::Heap h;
             const Poly f = random_poly(h, n, 80, n == 32 ? 2 : 13);
@@ -119,7 +119,7 @@ W reference_E(const Poly &f, size_t count, const std::vector<UINT64> &alpha, int
 // terms, triples from about 4400 with exponents up to 12), a variable that
 // never occurs, and blocks of sixteen terms on processors with AVX-512.
 TEST(EvalDeg, GroupedTablesAgainstTermByTerm) {
-    for (UINT64 p : {testkit::P63, (UINT64)101}) {
+    for (UINT64 p : kPackedPrimes) {
         for (int t : {700, 5000}) {
             host::Heap h;
             const Poly f = random_poly_without(h, 6, t, 13, 3);  // x3 never occurs

@@ -191,7 +191,7 @@ TEST(PackedSupport, FailuresInOrder) {
 }
 
 TEST(PackedSupport, RandomAgainstTermByTerm) {
-    for (UINT64 p : {testkit::P63, (UINT64)101, (UINT64)3}) {
+    for (UINT64 p : kPackedPrimes) {
         for (int n : {1, 3, 6, 32}) {
             host::Heap h;
             const Poly f = random_poly(h, n, 70, n == 32 ? 2 : 13);
