@@ -335,3 +335,26 @@ TEST(Engine, CompiledBlackBoxRefused) {
     EXPECT_EQ(small.out, "");
 }
 #endif
+
+// sparse-interp on compiled boxes of the tests: rational coefficients with
+// --rational and an error without; a box's own failure message.
+TEST(Engine, ProgramOnRationalAndFailingBoxes) {
+    const std::string so = SPARSE_INTERP_TEST_BOXES;
+    Outcome with = run({"--black-box", so, "--vars", "2", "--degree", "1", "--rational"});
+    EXPECT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.out, "1/3*x1 - 1/7*x2\n");
+    EXPECT_NE(with.err.find("checked: the result agrees with the black box at "), std::string::npos) << with.err;
+    Outcome without = run({"--black-box", so, "--vars", "2", "--degrees", "1,1"});
+    EXPECT_EQ(without.status, 1);
+    EXPECT_EQ(without.out, "");
+    EXPECT_NE(without.err.find("rational, not integers (such as "), std::string::npos) << without.err;
+    EXPECT_NE(without.err.find("--rational"), std::string::npos) << without.err;
+    Outcome failing = run({"--black-box", so + ":failing_box", "--vars", "3", "--degree", "2"});
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.out, "");
+    EXPECT_EQ(failing.err, "sparse-interp: the device is not ready\n");
+    // --rational changes nothing for an integer polynomial.
+    Outcome integer = run({"--quiet", "--rational", "(x - 2*y)^2"});
+    EXPECT_EQ(integer.status, 0) << integer.err;
+    EXPECT_EQ(integer.out, "x^2 - 4*x*y + 4*y^2\n");
+}
