@@ -269,6 +269,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
     limit_work(estimated_work(t, log2_coeff), std::to_string(t) + " terms" +
                (log2_coeff >= 0 ? " with coefficients of up to " + sci(std::ceil(log2_coeff)) + " bits" : ""), s);
     auto t0 = Clock::now();
+    poll(s);
     if (s.progress) s.progress->start("roots", t);
     // With the order 2^a beyond 2^s, Graeffe's squarings first bring the roots
     // omega^E down to the subgroup of order 2^s, where they stay distinct
@@ -288,6 +289,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
                       "of degree " + std::to_string(t) + " with " + std::to_string(count) +
                       " distinct roots)");
     t0 = Clock::now();
+    poll(s);
     if (s.progress) s.progress->start("logarithms", t);
     sup.exponent.resize(t);
     parallel_for(s.threads, t, 64, [&](long b, long e) {
@@ -302,6 +304,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
     });
     times.logarithms += seconds_since(t0);
     t0 = Clock::now();
+    poll(s);
     if (s.progress) s.progress->start("solve", t);
     sup.residue = transposed_vandermonde(a.data(), roots, p, s.threads, &L, s.progress ? &s.progress->done : nullptr);
     times.solve += seconds_since(t0);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,25 @@ TEST(Engine, Cancellation) {
     const long before = box.calls;
     EXPECT_EQ(sparseinterp_run(job.get(), RationalBox::call, &box), SPARSEINTERP_CANCELLED);
     EXPECT_EQ(box.calls, before);
+    // From another thread during a run, which polls the progress meanwhile.
+    struct Slow {
+        std::atomic<bool> started{false};
+        static int call(void *ctx, const uint64_t *, long count, uint64_t *values, uint64_t) {
+            static_cast<Slow *>(ctx)->started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (long k = 0; k < count; ++k) values[k] = (uint64_t)k;  // no polynomial: never settles
+            return 0;
+        }
+    } slow;
+    Job busy = new_job({1000000, 1000000});
+    int status = -1;
+    std::thread runner([&] { status = sparseinterp_run(busy.get(), Slow::call, &slow); });
+    while (!slow.started) std::this_thread::yield();
+    long done = -1, total = -1;
+    EXPECT_STREQ(sparseinterp_progress(busy.get(), &done, &total), "evaluation");
+    sparseinterp_cancel(busy.get());
+    runner.join();
+    EXPECT_EQ(status, SPARSEINTERP_CANCELLED);
 }
 
 // Bad input and settings: refused, with a message; values that are no
