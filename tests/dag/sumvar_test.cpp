@@ -71,11 +71,11 @@ TEST_F(SumVar, EdgeValues) {
     // Negative exponents of other variables: inverse powers.
     DAG inv = h.parse_sum("4*x*y^-2 + y^-1");
     ASSERT_EQ(evalSUM64s(inv, X, alpha, x, 1, F, p), 1);
-    EXPECT_EQ(F[0], testkit::reference_inverse(2, p));
+    EXPECT_EQ(F[0], testkit::ref_inverse(2, p));
     EXPECT_EQ(F[1], 1u);  // 4 / 2^2
     ASSERT_EQ(getSUMsupport64s(inv, X, alpha, x, 1, C, A, M, p), 1);
-    EXPECT_EQ(M[0], testkit::reference_inverse(2, p));
-    EXPECT_EQ(M[1], testkit::reference_inverse(4, p));
+    EXPECT_EQ(M[0], testkit::ref_inverse(2, p));
+    EXPECT_EQ(M[1], testkit::ref_inverse(4, p));
     // Full 62-bit exponents: y^(2^32) is not y^0.
     DAG big = h.prod({{y, 1LL << 32}});
     DAG s = h.sum({{big, 1}});
@@ -91,7 +91,7 @@ TEST_F(SumVar, EdgeValues) {
     DAG far = h.parse_sum("x*v69^3*v1^2 + v68^-1");
     ASSERT_EQ(evalSUM64s(far, h.vars(many), h.list(mvals), x, 1, F, p), 1);
     EXPECT_EQ(F[1], (UINT64)(71 * 71 * 71 * 9 % 101));
-    EXPECT_EQ(F[0], testkit::reference_inverse(70, p));
+    EXPECT_EQ(F[0], testkit::ref_inverse(70, p));
     // x named twice in one PROD: its degree is the sum of the exponents.
     DAG twice = h.sum({{h.prod({{x, 1}, {y, 1}, {x, 2}}), 1}});
     ASSERT_EQ(gettermsSUM64s(twice, C, 3, x), 1);

@@ -12,21 +12,21 @@ namespace {
 std::vector<int> degs(const Poly &f, int n) {
     Ints B(n > 0 ? n : 0);
     getdegs64s(f.f, f.t(), B.data(), n);
-    EXPECT_TRUE(B.guards_intact());
+    EXPECT_TRUE(B.intact());
     return B.values();
 }
 
 std::vector<int> terms(const Poly &f, int dx, int k, int n) {
     Ints C(dx + 1);
     getterms64s(f.f, f.t(), C.data(), dx, k, n);
-    EXPECT_TRUE(C.guards_intact());
+    EXPECT_TRUE(C.intact());
     return C.values();
 }
 
 std::vector<int> homo(const Poly &f, int D, int n) {
     Ints C(D + 1);
     gettermshomo64s(f.f, f.t(), C.data(), D, n);
-    EXPECT_TRUE(C.guards_intact());
+    EXPECT_TRUE(C.intact());
     return C.values();
 }
 
@@ -79,7 +79,7 @@ TEST(PackedCounts, NoTermsNoVariablesNegativeCounts) {
         gettermshomo64s(f.f, t, C.data(), 2, 2);
         EXPECT_EQ(C.values(), (V{0, 0, 0}));
     }
-    EXPECT_TRUE(B.guards_intact() && C.guards_intact());
+    EXPECT_TRUE(B.intact() && C.intact());
     // n <= 0: getdegs64s writes nothing; the counters see one 64-bit field,
     // the whole word as the total degree.
     Ints none(0);
