@@ -142,7 +142,7 @@ TEST(PackedCounts, Failures) {
     EXPECT_EQ(C3.values(), (V{0, 1, 0}));
     expect_fatal(run_in_child([&] { getterms64s(f.f, f.t(), C.data(), -1, 1, 2); }), "dx too small: d=2  dx=-1\n");
     expect_fatal(run_in_child([&] { getterms64s(f.f, f.t(), C.data(), -1, 5, 2); }), "dx too small: d=0  dx=-1\n");
-    expect_fatal(run_in_child([&] { gettermshomo64s(f.f, f.t(), C.data(), 2, 2); }), "D too small\n");
+    expect_fatal(run_in_child([&] { gettermshomo64s(f.f, f.t(), C3.data(), 2, 2); }), "D too small\n");
     expect_fatal(run_in_child([&] { gettermshomo64s(f.f, 1, C.data(), -1, 2); }), "D too small\n");
     for (int n : {2, 0, -1})
         expect_fatal(run_in_child([&] { getdegs64s(sum, 0, nullptr, n); }), "getdeg64s: input is not a POLY DAG\n");
