@@ -93,7 +93,7 @@ void check_one(FuzzedDataProvider &in) {
                 FUZZ_CHECK(r == 0);
             } else {
                 FUZZ_CHECK(r < (UINT64)m);
-                FUZZ_CHECK(fuzz::mulmod((UINT64)a % (UINT64)m, r, (UINT64)m) == 1);
+                FUZZ_CHECK(testkit::ref_mulmod((UINT64)a % (UINT64)m, r, (UINT64)m) == 1);
             }
             break;
         }

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "guard_words.h"
 #include "host.h"
 #include "testkit.h"
 
 namespace {
 
+using testkit::kGuardMarker;
 using testkit::P101;
 using testkit::ref_decimal_mod;
 using testkit::ref_powmod;
@@ -21,7 +23,7 @@ DAG as_dag(UINT64 w) { return (DAG)(uintptr_t)w; }
 
 // evalLIST64s of the elements at the point (X, a), one residue per element.
 std::vector<UINT64> eval_list(host::Heap &h, const std::vector<host::Word> &elements, DAG X, const UINT64 *a, UINT64 p) {
-    std::vector<UINT64> out(elements.size(), 0xAAAA);
+    std::vector<UINT64> out(elements.size(), kGuardMarker);
     evalLIST64s(h.list(elements), X, a, out.data(), p);
     return out;
 }
@@ -29,9 +31,9 @@ std::vector<UINT64> eval_list(host::Heap &h, const std::vector<host::Word> &elem
 TEST(EvalValues, EmptyListWritesNothing) {
     host::Heap h;
     DAG X = h.vars({"x"});
-    UINT64 a[1] = {5}, out[1] = {0xAAAA};
+    UINT64 a[1] = {5}, out[1] = {kGuardMarker};
     evalLIST64s(h.list({}), X, a, out, P101);
-    EXPECT_EQ(out[0], 0xAAAAu);
+    EXPECT_EQ(out[0], kGuardMarker);
 }
 
 TEST(EvalValues, IntegerElements) {

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "guard_words.h"
 #include "host.h"
 #include "testkit.h"
 
 namespace {
 
+using testkit::kGuardMarker;
 using testkit::P101;
 using testkit::ref_decimal_mod;
 using testkit::ref_powmod;
@@ -82,7 +84,7 @@ TEST(EvalRec, ListsRowMajorAtTheirOwnLength) {
     host::Heap h;
     Point pt(h, {"x", "y"}, {2, 3}, {2, 2});
     UINT64 out[8];
-    for (UINT64 &w : out) w = 0xAAAA;
+    for (UINT64 &w : out) w = kGuardMarker;
     // Two lists of two: entries 0, 1 then 2, 3.
     DAG L = h.list({h.list({h.parse_expr("x"), h.parse_expr("y")}), h.list({h.parse_expr("x*y"), 5})});
     ASSERT_EQ(evallists64s(L, pt.X, pt.alpha, pt.D, out, P101), 1);
@@ -91,16 +93,16 @@ TEST(EvalRec, ListsRowMajorAtTheirOwnLength) {
     EXPECT_EQ(out[2], 6u);
     EXPECT_EQ(out[3], 5u);
     // Two lists of three (K > M): rows at stride 3, none overwritten.
-    for (UINT64 &w : out) w = 0xAAAA;
+    for (UINT64 &w : out) w = kGuardMarker;
     DAG L3 = h.list({h.list({1, 2, 3}), h.list({4, 5, 6})});
     ASSERT_EQ(evallists64s(L3, pt.X, pt.alpha, pt.D, out, P101), 1);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], (UINT64)i + 1);
-    EXPECT_EQ(out[6], 0xAAAAu);
+    EXPECT_EQ(out[6], kGuardMarker);
     // No inner lists, or empty inner lists: 1, nothing written.
-    for (UINT64 &w : out) w = 0xAAAA;
+    for (UINT64 &w : out) w = kGuardMarker;
     EXPECT_EQ(evallists64s(h.list({}), pt.X, pt.alpha, pt.D, out, P101), 1);
     EXPECT_EQ(evallists64s(h.list({h.list({}), h.list({})}), pt.X, pt.alpha, pt.D, out, P101), 1);
-    EXPECT_EQ(out[0], 0xAAAAu);
+    EXPECT_EQ(out[0], kGuardMarker);
     // A bound of 0 is accepted.
     Point zero(h, {"x"}, {7}, {0});
     DAG L1 = h.list({h.list({h.parse_expr("x^2 + x")})});

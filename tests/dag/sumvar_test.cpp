@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "guard_words.h"
 #include "host.h"
 #include "testkit.h"
 
 namespace {
 
+using testkit::kGuardMarker;
 using testkit::P101;
 using testkit::P63;
 
@@ -58,10 +60,10 @@ TEST_F(SumVar, EdgeValues) {
     EXPECT_EQ(std::vector<UINT64>(F, F + 3), (std::vector<UINT64>{7, 21, 6}));
     // An empty SUM: C zero, nothing stored, 1; evalSUM64s returns -1.
     DAG e = h.sum({});
-    A[0] = 0xAAAA;
+    A[0] = kGuardMarker;
     ASSERT_EQ(getSUMsupport64s(e, X, alpha, x, 2, C, A, M, p), 1);
     EXPECT_EQ(C[0] | C[1] | C[2], 0);
-    EXPECT_EQ(A[0], 0xAAAAu);
+    EXPECT_EQ(A[0], kGuardMarker);
     EXPECT_EQ(evalSUM64s(e, X, alpha, x, 2, F, p), -1);
     // An integer term paired with a node as coefficient: evalSUM64s does not
     // look at it.
