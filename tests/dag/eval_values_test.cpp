@@ -127,8 +127,7 @@ TEST(EvalValues, NoVariables) {
     EXPECT_EQ(out[1], 5u);
     EXPECT_EQ(out[2], 9u);
     auto r = testkit::run_in_child([&] { evalLIST64s(h.list({h.var("x")}), X, nullptr, out, P101); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "variable not evaluated\n");
+    testkit::expect_fatal(r, "variable not evaluated\n");
 }
 
 TEST(EvalValues, MissingPolyVariable) {

@@ -148,8 +148,7 @@ TEST(ModINT, NonIntegerNodeIsFatal) {
     RECIP R = recip1(P101);
     for (DAG f : {h.var("x"), h.seq({}), h.sum({}), h.node(63, {})}) {
         auto res = testkit::run_in_child([&] { modINT(host::ref(f), P101, R); });
-        EXPECT_EQ(res.status, 1);
-        EXPECT_EQ(res.out, "integer expected\n");
+        testkit::expect_fatal(res, "integer expected\n");
     }
 }
 

@@ -146,14 +146,12 @@ TEST_F(SumVar, TermCountCodes) {
         int C[3];
         gettermsSUM64s(h.list({}), C, 2, x);
     });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "gettermsSUM: input not a SUM\n");
+    testkit::expect_fatal(r, "gettermsSUM: input not a SUM\n");
     r = testkit::run_in_child([&] {
         int C[3];
         gettermsSUM64s(as_dag(host::imm(5)), C, 2, x);
     });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "gettermsSUM: input not a SUM\n");
+    testkit::expect_fatal(r, "gettermsSUM: input not a SUM\n");
 }
 
 // The argument checks: getSUMsupport64s returns -1, evalSUM64s ends with 1,
@@ -186,8 +184,7 @@ TEST_F(SumVar, ArgumentChecks) {
         EXPECT_EQ(r, -1) << c.line;
         EXPECT_EQ(out, c.line);
         auto e = testkit::run_in_child([&] { evalSUM64s(c.f, c.X, c.alpha, c.x, 2, F, p); });
-        EXPECT_EQ(e.status, 1);
-        EXPECT_EQ(e.out, c.line);
+        testkit::expect_fatal(e, c.line);
     }
     // An ALTNAME main variable is a name.
     UINT64 F[3];

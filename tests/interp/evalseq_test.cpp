@@ -201,8 +201,7 @@ TEST(EvalSeq, PowmodPnew) {
     EXPECT_EQ(powmodPnew(5, 100, T, R), T[50] * T[50] % 101);
     EXPECT_EQ(powmodPnew(5, 101, T, R), T[50] * T[50] % 101 * 5 % 101);
     testkit::ChildResult r = testkit::run_in_child([&] { powmodPnew(5, -1, T, R); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "powmod -ve\n");
+    testkit::expect_fatal(r, "powmod -ve\n");
     for (UINT64 p : kSeqPrimes) {
         const RECIP Rp = recip1(p);
         const UINT64 a = testkit::random_below(p);

@@ -47,11 +47,9 @@ TEST(PolyDiv, SmallCases) {
 TEST(PolyDiv, DivisionByZeroIsFatal) {
     UINT64 A[] = {1, 2};
     auto r = testkit::run_in_child([&] { poldiv64s(A, nullptr, 1, -1, 101); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "division by zero\n");
+    testkit::expect_fatal(r, "division by zero\n");
     r = testkit::run_in_child([&] { poldiv64s(nullptr, nullptr, -1, -1, 101); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "division by zero\n");
+    testkit::expect_fatal(r, "division by zero\n");
 }
 
 TEST(PolyDiv, RandomAgainstLongDivision) {

@@ -85,8 +85,7 @@ TEST(PolGcd, ZeroInputIsFatal) {
             else
                 polgcd64s(A, B, -1, 2, 101);
         });
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "division by zero\n");
+        testkit::expect_fatal(r, "division by zero\n");
     }
 }
 
@@ -184,8 +183,7 @@ TEST(PolGcdExt, ZeroInputIsFatal) {
             int dA = which == 1 ? 2 : -1, dB = which == 0 ? 2 : -1;
             polgcdext64s(A, B, dA, dB, G, S, T, &dG, &dS, &dT, W, 101);
         });
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "inputs must be non-zero\n");
+        testkit::expect_fatal(r, "inputs must be non-zero\n");
     }
 }
 

@@ -177,8 +177,7 @@ TEST(PolRoots, ZeroPolynomialIsFatal) {
         UINT64 F[1] = {0}, roots[1], W[1];
         polroots64s(F, -1, roots, W, 101);
     });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "division by zero\n");
+    testkit::expect_fatal(r, "division by zero\n");
 }
 
 TEST(PolRoots, EveryRootOnceNear2To62) {
@@ -265,6 +264,5 @@ TEST(PolSplit, InputThatCannotSplitIsFatal) {
         UINT64 F[3] = {1, 0, 1}, roots[2], W[5];
         polsplit64s(F, 2, roots, W, 103);
     });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "polsplit64s: polynomial is not a product of distinct non-zero linear factors\n");
+    testkit::expect_fatal(r, "polsplit64s: polynomial is not a product of distinct non-zero linear factors\n");
 }
