@@ -1,6 +1,6 @@
-// Plain references for the dense-polynomial and interpolation tests:
-// schoolbook algorithms on std::vector (constant term first, empty = zero
-// polynomial) with unsigned __int128 arithmetic, one reduction per product.
+// Plain references for the dense-polynomial and interpolation tests and the
+// polynomial fuzz target: schoolbook algorithms on std::vector (constant term
+// first, empty = zero polynomial) on testkit's 128-bit word references.
 // The moduli are primes.
 #ifndef SPARSEMOD_TESTS_SUPPORT_POLY_REFERENCE_H
 #define SPARSEMOD_TESTS_SUPPORT_POLY_REFERENCE_H
