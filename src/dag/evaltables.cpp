@@ -13,13 +13,6 @@ namespace {
 // The code both entry points give for more than 63 variables.
 constexpr long long kTooManyVars = -11;
 
-// The SEQ of a LIST node L, or null when L is no LIST or its word 1 cannot
-// be read as a node (missing, or an immediate).
-DAG readable_seq(DAG L) {
-    if (dag_id(L) != LIST || node_length(L) < 2 || is_immediate(L[1])) return nullptr;
-    return word_node(L[1]);
-}
-
 // The point: reduced values, bounds and tables of variables 1 .. n, the
 // tables in one heap block (none when n = 0).
 struct Point {
@@ -63,13 +56,13 @@ extern "C" {
 long long eval64s(UINT64 f, DAG X, DAG alpha, DAG D, UINT64 p) {
     const RECIP P = recip1(p);
     if (dag_id(X) != LIST) return -2;
-    const DAG xs = readable_seq(X);
+    const DAG xs = list_seq_or_null(X);
     if (xs == nullptr || node_id(xs) != SEQ) return -3;
     if (dag_id(alpha) != LIST) return -4;
-    const DAG as = readable_seq(alpha);
+    const DAG as = list_seq_or_null(alpha);
     if (as == nullptr || node_id(as) != SEQ) return -5;
     if (dag_id(D) != LIST) return -7;
-    const DAG ds = readable_seq(D);
+    const DAG ds = list_seq_or_null(D);
     if (ds == nullptr || node_id(ds) != SEQ) return -8;
     const unsigned len = node_length(xs);
     if (node_length(as) != len || node_length(ds) != len) return -8;
@@ -90,11 +83,11 @@ long long eval64s(UINT64 f, DAG X, DAG alpha, DAG D, UINT64 p) {
 
 long long evallists64s(DAG L, DAG X, DAG alpha, DAG D, UINT64 *out, UINT64 p) {
     const RECIP P = recip1(p);
-    const DAG xs = readable_seq(X);
+    const DAG xs = list_seq_or_null(X);
     if (xs == nullptr) return -1;
-    const DAG as = readable_seq(alpha);
+    const DAG as = list_seq_or_null(alpha);
     if (as == nullptr) return -2;
-    const DAG ds = readable_seq(D);
+    const DAG ds = list_seq_or_null(D);
     if (ds == nullptr) return -5;
     const unsigned len = node_length(xs);
     if (node_length(as) != len) return -3;
@@ -116,12 +109,12 @@ long long evallists64s(DAG L, DAG X, DAG alpha, DAG D, UINT64 *out, UINT64 p) {
     }
     // L and its inner lists must hold SEQs: the words of a node of another
     // type (a big integer's limbs) are no elements to read or evaluate.
-    const DAG ls = readable_seq(L);
+    const DAG ls = list_seq_or_null(L);
     if (ls == nullptr || node_id(ls) != SEQ) return -7;
     const unsigned rows = node_length(ls);
     unsigned inner_len = 0;  // LENGTH of every inner SEQ
     for (unsigned j = 1; j < rows; ++j) {
-        const DAG inner = is_immediate(ls[j]) ? nullptr : readable_seq(word_node(ls[j]));
+        const DAG inner = is_immediate(ls[j]) ? nullptr : list_seq_or_null(word_node(ls[j]));
         if (inner == nullptr || node_id(inner) != SEQ) {
             puts("list expected");
             return -9;

@@ -5,25 +5,11 @@
 #include <cstdlib>
 
 #include "dag/node.h"
+#include "poly/dense.h"
 
 namespace sparsemod {
 
 namespace {
-
-// A PROD that names x more than once has the sum of those exponents as its
-// degree (the monomial x^a x^b is x^(a+b)), in all three functions alike;
-// each partial sum must lie in 0 .. d, so it never leaves the signed word.
-[[noreturn]] void fatal_printf(const char *fmt, int v) {
-    printf(fmt, v);
-    exit(1);
-}
-
-// The SEQ of a LIST node, or null when L is no LIST or its SEQ word cannot
-// be read as a node (missing, or an immediate).
-DAG list_seq_or_null(DAG L) {
-    if (dag_id(L) != LIST || node_length(L) < 2 || is_immediate(L[1])) return nullptr;
-    return word_node(L[1]);
-}
 
 // The other variables and their values, from the checked arguments.
 struct Point {
@@ -100,10 +86,11 @@ private:
 
 // The coefficient word of the pair at word i of f (the term at i - 1), which
 // must be an immediate: its value reduced into [0, p). A missing word (an
-// even LENGTH) is no immediate.
-UINT64 immediate_coefficient(DAG f, unsigned len, UINT64 i, UINT64 p, const RECIP &P) {
-    if (i >= len || !is_immediate(f[i])) fatal("coefficient is not immediate");
-    return reduce_immediate(f[i], p, P);
+// even LENGTH) is read as 0, which is no immediate.
+UINT64 term_coefficient_mod(DAG f, unsigned len, UINT64 i, UINT64 p, const RECIP &P) {
+    const UINT64 w = i < len ? f[i] : 0;
+    immediate_coefficient(w);
+    return reduce_immediate(w, p, P);
 }
 
 // The line for a degree k outside 0 .. d, which has no entry in C or F:
@@ -123,6 +110,9 @@ void check_degree(long long k, int d) {
 // exponent must be an immediate ("power too big"), every base other than x
 // an element of X ("variable not evaluated %d\n" with the base's word
 // position); the degree is checked against d at each factor x.
+// A PROD that names x more than once has the sum of those exponents as its
+// degree (the monomial x^a x^b is x^(a+b)), in all three functions alike;
+// each partial sum must lie in 0 .. d, so it never leaves the signed word.
 long long prod_term(DAG t, UINT64 x, const Point &pt, PowerCache &pw, int d, UINT64 p, const RECIP &P, UINT64 *mono) {
     const unsigned len = node_length(t);
     const long long xn = node_length(pt.X);
@@ -234,7 +224,7 @@ int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, U
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
         const UINT64 t = f[i];
-        const UINT64 cv = immediate_coefficient(f, len, i + 1, p, P);  // for every term
+        const UINT64 cv = term_coefficient_mod(f, len, i + 1, p, P);  // for every term
         long long k = 0;
         UINT64 a = cv, m = 1;
         if (is_immediate(t)) {
@@ -271,7 +261,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
             F[0] = addmod(F[0], reduce_immediate(t, p, P), p);
             continue;
         }
-        const UINT64 cv = immediate_coefficient(f, len, i + 1, p, P);
+        const UINT64 cv = term_coefficient_mod(f, len, i + 1, p, P);
         const int id = node_id(word_node(t));
         long long k = 0;
         UINT64 m = 1;
@@ -288,9 +278,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
         check_degree(k, d);
         F[k] = addmod(F[k], mulrec(m, cv, P), p);
     }
-    int deg = d;
-    while (deg >= 0 && F[deg] == 0) --deg;
-    return deg;
+    return strip_degree(F, d);
 }
 
 }  // extern "C"

@@ -60,7 +60,7 @@ int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
         return 0;
     }
     const RECIP P = recip1(p);
-    if (n >= kMasseyMin && !linear_step_vectorised(p) && is_prime_word(p, P)) {
+    if (n >= kMasseyMin && !linear_step_x8_taken() && is_prime_word(p, P)) {
         // In the cofactor slots, whose start is set again when Massey stops.
         const int d = massey(a, n, m, L, V0, p, P);
         if (d >= 0) return d;
@@ -72,11 +72,8 @@ int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
         int dr, dv;
         if (dB > 0 && dA - dB == 1) {
             UINT64 u = have_u ? u_next : modinv64s((long long)B[dB], (long long)p);
-            // q0 = (A[dA-1] - q1*B[dB-1])*u, formed as A[dA-1]*u - q1*(B[dB-1]*u):
-            // the same residue with one product fewer on the dependent chain.
-            UINT64 q1 = mulrec(A[dA], u, P);
-            UINT64 au = mulrec(A[dA - 1], u, P), bu = mulrec(B[dB - 1], u, P);
-            UINT64 q0 = submod(au, mulrec(q1, bu, P), p);
+            UINT64 q1, q0;
+            linear_quotient(A, dA, B, dB, u, p, P, &q1, &q0);
             dr = sub_linear_times(A, B, q1, q0, dA, dB, p, P, &u_next);
             have_u = dr == dB - 1;
             dv = sub_linear_times(V0, V1, q1, q0, d0, d1, p, P);

@@ -1,7 +1,7 @@
 // The monic product of linear factors x - r_i, by halving the list of roots.
 // Only the parts below the leading ones are multiplied; the two cross terms
 // are added at their shifts.
-#include "poly/linstep.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 

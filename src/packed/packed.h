@@ -9,7 +9,7 @@
 
 #include "arith/modmul_x8.h"
 #include "arith/powtable.h"
-#include "dag/monomial.h"
+#include "packed/monomial.h"
 #include "dag/node.h"
 
 namespace sparsemod {
@@ -21,21 +21,6 @@ constexpr int kMaxPackedVars = 32;
 // Term i (from 0) of a POLY: the monomial word 2 + 2i, the coefficient 3 + 2i.
 inline UINT64 term_monomial(DAG f, long long i) { return f[2 + 2 * i]; }
 inline UINT64 term_coefficient(DAG f, long long i) { return f[3 + 2 * i]; }
-
-// The value of a coefficient word, which must be an immediate integer;
-// fatal "coefficient is not immediate" otherwise.
-inline long long immediate_coefficient(UINT64 w) {
-    if (!is_immediate(w)) fatal("coefficient is not immediate");
-    return immediate_value(w);
-}
-
-// Prints a formatted line (the format ends in its newline) on standard
-// output and ends the process with status 1.
-template <typename... Args>
-[[noreturn]] void fatal_printf(const char *format, Args... args) {
-    printf(format, args...);
-    exit(1);
-}
 
 // fatal(msg) unless f is a POLY node (an immediate word is none).
 inline void require_poly(DAG f, const char *msg) {

@@ -1,17 +1,7 @@
 // Sums and differences of dense polynomials.
-#include "arith/modmul.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
-
-namespace {
-
-// Highest index i <= d with C[i] != 0, or -1.
-inline int strip(const UINT64 *C, int d) {
-    while (d >= 0 && C[d] == 0) d--;
-    return d;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -28,7 +18,7 @@ int poladd64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT6
         for (int i = dA + 1; i <= dB; i++) C[i] = B[i];
         return dB;
     }
-    return strip(C, dA);
+    return strip_degree(C, dA);
 }
 
 // C = A - B in max(dA, dB)+1 words; C may be A or B.
@@ -43,7 +33,7 @@ int polsub64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT6
         for (int i = dA + 1; i <= dB; i++) C[i] = negmod(B[i], p);
         return dB;
     }
-    return strip(C, dA);
+    return strip_degree(C, dA);
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // Division with remainder of dense polynomials, in place.
 #include "poly/accum.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 
@@ -28,9 +29,7 @@ int poldiv64s(UINT64 *A, const UINT64 *B, int dA, int dB, UINT64 p) {
         // u*t by the record gives the same residue as a hardware product.
         A[i] = (i >= dB && u != 1) ? mulrec_shifted(t, us, R) >> R.shift : t;
     }
-    int e = dB - 1;
-    while (e >= 0 && A[e] == 0) e--;
-    return e;
+    return strip_degree(A, dB - 1);
 }
 
 }  // extern "C"

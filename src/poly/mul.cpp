@@ -3,7 +3,7 @@
 
 #include "poly/accum.h"
 #include "poly/fastmul.h"
-#include "poly/linstep.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 

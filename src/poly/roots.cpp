@@ -2,7 +2,7 @@
 // random shifts x + c, and the root finder that isolates the distinct
 // non-zero linear factors and splits them with the generator reseeded.
 #include "arith/primality.h"
-#include "poly/linstep.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 

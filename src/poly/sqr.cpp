@@ -1,7 +1,7 @@
 // The square of a dense polynomial: each off-diagonal product formed once.
 #include "poly/accum.h"
 #include "poly/fastmul.h"
-#include "poly/linstep.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "poly/linstep.h"
+#include "poly/scaled_step.h"
 #include "reference.h"
 #include "testkit.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "poly/linstep.h"
+#include "poly/scaled_step.h"
 #include "reference.h"
 
 using namespace polyref;

@@ -1,7 +1,7 @@
 // Packed polynomials (POLY nodes) with the recursive evaluator's power tables.
 #include <cstdio>
 
-#include "dag/monomial.h"
+#include "packed/monomial.h"
 #include "dag/tables.h"
 
 namespace sparsemod {

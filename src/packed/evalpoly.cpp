@@ -1,7 +1,7 @@
 // Packed distributed polynomials (POLY nodes) at a point.
 #include <cstdio>
 
-#include "dag/monomial.h"
+#include "packed/monomial.h"
 #include "dag/node.h"
 
 namespace sparsemod {
