@@ -3,47 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "arith/powtable.h"
 #include "dag/tables.h"
 
 namespace sparsemod {
 
 namespace {
 
-// The code both entry points give for more than 63 variables.
+// The code both entry points give for more than kMaxPolyVars variables.
 constexpr long long kTooManyVars = -11;
-
-// The point: reduced values, bounds and tables of variables 1 .. n, the
-// tables in one heap block (none when n = 0).
-struct Point {
-    int n = 0;
-    UINT64 value[kMaxTableVars + 1];
-    long long bound[kMaxTableVars + 1];
-    const UINT64 *T[kMaxTableVars + 1];
-    UINT64 *block = nullptr;
-
-    // value[1..n] and bound[1..n] set, bounds >= 0: the tables back to back.
-    // A total beyond the word range saturates, and array reports it as out
-    // of memory.
-    void build(const RECIP &P) {
-        if (n == 0) return;
-        UINT64 words = 0;
-        for (int i = 1; i <= n; ++i) {
-            const UINT64 add = (UINT64)bound[i] + 1;
-            words = words > ~(UINT64)0 - add ? ~(UINT64)0 : words + add;
-        }
-        block = array(words);
-        UINT64 *t = block;
-        T[0] = nullptr;
-        for (int i = 1; i <= n; ++i) {
-            power_table(value[i], bound[i], t, P);
-            T[i] = t;
-            t += bound[i] + 1;
-        }
-    }
-    PowerTables tables() const { return PowerTables{T, value, bound}; }
-    ~Point() { free(block); }
-};
 
 }  // namespace
 
@@ -66,8 +33,8 @@ long long eval64s(UINT64 f, DAG X, DAG alpha, DAG D, UINT64 p) {
     if (ds == nullptr || node_id(ds) != SEQ) return -8;
     const unsigned len = node_length(xs);
     if (node_length(as) != len || node_length(ds) != len) return -8;
-    if (len > (unsigned)kMaxTableVars + 1) return kTooManyVars;
-    Point pt;
+    if (len > (unsigned)kMaxPolyVars + 1) return kTooManyVars;
+    PointTables pt;
     pt.n = len ? (int)len - 1 : 0;
     for (int i = 1; i <= pt.n; ++i) {
         if (!is_immediate(as[i])) return -6;
@@ -92,9 +59,9 @@ long long evallists64s(DAG L, DAG X, DAG alpha, DAG D, UINT64 *out, UINT64 p) {
     const unsigned len = node_length(xs);
     if (node_length(as) != len) return -3;
     if (node_length(ds) != len) return -6;
-    if (len > (unsigned)kMaxTableVars + 1) return kTooManyVars;
+    if (len > (unsigned)kMaxPolyVars + 1) return kTooManyVars;
     const int n = len ? (int)len - 1 : 0;
-    Point pt;
+    PointTables pt;
     pt.n = n;
     for (int i = 1; i <= n; ++i) {
         if (!is_immediate(as[i])) return -4;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dag/node.h"
+#include "packed/powers.h"
 #include "poly/dense.h"
 
 namespace sparsemod {
@@ -52,38 +53,6 @@ UINT64 signed_power(UINT64 v, long long e, UINT64 p, const RECIP &P) {
     return modinv64s((long long)powmodP64s(v, (long long)(-(UINT64)e), p, P), (long long)p);
 }
 
-// Powers 0 .. 15 of the values of the first 63 variables of X, filled on
-// demand (one record product per new entry) and kept for the call, on the
-// stack: a factor y^e then costs one lookup where powmodP64s would square
-// its way up. Entries are exact residues, so every result is the one
-// powmodP64s gives; other exponents and positions go to signed_power.
-class PowerCache {
-public:
-    static constexpr int kVars = 63;
-    static constexpr long long kExps = 16;
-
-    PowerCache() {
-        for (int &f : filled_) f = 0;
-    }
-
-    // value^e mod p, value being element j of X.
-    UINT64 power(int j, UINT64 value, long long e, UINT64 p, const RECIP &P) {
-        if (j > kVars || e < 0 || e >= kExps) return signed_power(value, e, p, P);
-        UINT64 *row = rows_[j - 1];
-        int &f = filled_[j - 1];
-        if (f == 0) {
-            row[0] = 1;
-            f = 1;
-        }
-        for (; f <= e; ++f) row[f] = mulrec(row[f - 1], value, P);
-        return row[e];
-    }
-
-private:
-    UINT64 rows_[kVars][kExps];
-    int filled_[kVars];  // entries 0 .. filled - 1 of each row are set
-};
-
 // The coefficient word of the pair at word i of f (the term at i - 1), which
 // must be an immediate: its value reduced into [0, p). A missing word (an
 // even LENGTH) is read as 0, which is no immediate.
@@ -113,7 +82,7 @@ void check_degree(long long k, int d) {
 // A PROD that names x more than once has the sum of those exponents as its
 // degree (the monomial x^a x^b is x^(a+b)), in all three functions alike;
 // each partial sum must lie in 0 .. d, so it never leaves the signed word.
-long long prod_term(DAG t, UINT64 x, const Point &pt, PowerCache &pw, int d, UINT64 p, const RECIP &P, UINT64 *mono) {
+long long prod_term(DAG t, UINT64 x, const Point &pt, LazyRows &pw, int d, UINT64 p, const RECIP &P, UINT64 *mono) {
     const unsigned len = node_length(t);
     const long long xn = node_length(pt.X);
     long long k = 0;
@@ -128,7 +97,8 @@ long long prod_term(DAG t, UINT64 x, const Point &pt, PowerCache &pw, int d, UIN
         }
         const int j = find_index(pt.X, xn, t[i]);
         if (j == 0) fatal_printf("variable not evaluated %d\n", (int)i);
-        m = mulrec(m, pw.power(j, value_at(pt, j), e, p, P), P);
+        const UINT64 v = value_at(pt, j);
+        m = mulrec(m, LazyRows::covers(j, e) ? pw.power(j, v, e, P) : signed_power(v, e, p, P), P);
     }
     check_degree(k, d);
     *mono = m;
@@ -219,7 +189,7 @@ int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, U
         C[k] = 0;
     }
     const RECIP P = recip1(p);
-    PowerCache pw;
+    LazyRows pw;
     const UINT64 xw = node_word(x);
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
@@ -251,7 +221,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
     if (!check_arguments(f, X, alpha, x, p, &pt)) exit(1);
     for (int k = 0; k <= d; ++k) F[k] = 0;
     const RECIP P = recip1(p);
-    PowerCache pw;
+    LazyRows pw;
     const UINT64 xw = node_word(x);
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {

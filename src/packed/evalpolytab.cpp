@@ -1,7 +1,6 @@
 // Packed polynomials (POLY nodes) with the recursive evaluator's power tables.
 #include <cstdio>
 
-#include "packed/monomial.h"
 #include "dag/tables.h"
 
 namespace sparsemod {
@@ -28,19 +27,10 @@ inline bool poly_coeff(UINT64 c, UINT64 p, const RECIP &P, UINT64 *v) {
     return true;
 }
 
-// Field i of a monomial word (i = 0 the lowest, the POLY's last variable):
-// the table of its variable, the last entry that may be read there, and the
-// variable's position in X (for powers beyond the table).
-struct Fields {
-    const UINT64 *tab[kMaxTableVars];
-    UINT64 last[kMaxTableVars];
-    int pos[kMaxTableVars];
-};
-
 // The terms one at a time: one product per non-zero exponent, the running
 // product started at the coefficient (kept shifted by P.shift). An exponent
 // beyond its table is powered by powmodP64s.
-long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const Fields &F,
+long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const FieldTables &F,
                     const PowerTables &W, UINT64 p, const RECIP &P) {
     const UINT64 s = P.shift;
     UINT64 acc = 0;
@@ -52,8 +42,7 @@ long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, c
         for (int i = 0; i < L.n; ++i) {
             const UINT64 e = L.field(w, i);
             if (e == 0) continue;
-            const UINT64 v = e <= F.last[i] ? F.tab[i][e] : W.power(F.pos[i], e, p, P);
-            h = mulrec_shifted(v, h, P);
+            h = mulrec_shifted(F.power(i, e, W, p, P), h, P);
         }
         acc = addmod(acc, h >> s, p);
     }
@@ -162,11 +151,11 @@ long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const R
     if (len < 2 || word_id(f[1]) != SEQ) return -7;
     const DAG V = word_node(f[1]);
     const unsigned m = node_length(V);
-    // LENGTH 0 is no SEQ; more than 63 variables leave no bit per field.
-    if (m == 0 || m - 1 > (unsigned)kMaxTableVars) return -7;
+    // LENGTH 0 is no SEQ; more than kMaxPolyVars leave no bit per field.
+    if (m == 0 || m - 1 > (unsigned)kMaxPolyVars) return -7;
     const int nv = (int)m - 1;
 
-    Fields F;
+    FieldTables F;
     const long long xn = dag_length(X);
     for (int k = 1; k <= nv; ++k) {
         int j = 0;
@@ -176,9 +165,7 @@ long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const R
             puts("poly is not fully evaluated");
             return -7;
         }
-        F.tab[nv - k] = W.T[j];
-        F.last[nv - k] = W.last(j);
-        F.pos[nv - k] = j;
+        F.bind(nv - k, W, j);
     }
     if (len <= 2) return 0;
     // A trailing monomial word without its coefficient: that coefficient is
