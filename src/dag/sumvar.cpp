@@ -12,10 +12,13 @@ namespace sparsemod {
 
 namespace {
 
-// The other variables and their values, from the checked arguments.
+// The other variables and their values, from the checked arguments, with
+// the record of p and the powers of the values for the call.
 struct Point {
     DAG X;               // the SEQ of the variables
     const UINT64 *vals;  // word i of the value SEQ, i = 1 .. LENGTH - 1
+    RECIP P;             // the record of p
+    LazyRows pw;         // the powers of the values met so far
 };
 
 // The argument checks shared by getSUMsupport64s and evalSUM64s: false
@@ -38,6 +41,7 @@ bool check_arguments(DAG f, DAG X, DAG alpha, DAG x, UINT64 p, Point *pt) {
     }
     pt->X = xs;
     pt->vals = as;
+    pt->P = recip1(p);
     return true;
 }
 
@@ -82,7 +86,7 @@ void check_degree(long long k, int d) {
 // A PROD that names x more than once has the sum of those exponents as its
 // degree (the monomial x^a x^b is x^(a+b)), in all three functions alike;
 // each partial sum must lie in 0 .. d, so it never leaves the signed word.
-long long prod_term(DAG t, UINT64 x, const Point &pt, LazyRows &pw, int d, UINT64 p, const RECIP &P, UINT64 *mono) {
+long long prod_term(DAG t, UINT64 x, Point &pt, int d, UINT64 p, UINT64 *mono) {
     const unsigned len = node_length(t);
     const long long xn = node_length(pt.X);
     long long k = 0;
@@ -98,7 +102,7 @@ long long prod_term(DAG t, UINT64 x, const Point &pt, LazyRows &pw, int d, UINT6
         const int j = find_index(pt.X, xn, t[i]);
         if (j == 0) fatal_printf("variable not evaluated %d\n", (int)i);
         const UINT64 v = value_at(pt, j);
-        m = mulrec(m, LazyRows::covers(j, e) ? pw.power(j, v, e, P) : signed_power(v, e, p, P), P);
+        m = mulrec(m, LazyRows::covers(j, e) ? pt.pw.power(j, v, e, pt.P) : signed_power(v, e, p, pt.P), pt.P);
     }
     check_degree(k, d);
     *mono = m;
@@ -188,8 +192,7 @@ int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, U
         at += C[k];
         C[k] = 0;
     }
-    const RECIP P = recip1(p);
-    LazyRows pw;
+    const RECIP &P = pt.P;
     const UINT64 xw = node_word(x);
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
@@ -204,7 +207,7 @@ int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, U
             if (t == xw)
                 k = 1;
             else if (node_id(word_node(t)) == PROD)
-                k = prod_term(word_node(t), xw, pt, pw, d, p, P, &m);
+                k = prod_term(word_node(t), xw, pt, d, p, &m);
             else
                 m = lone_variable(t, pt);
         }
@@ -220,8 +223,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
     Point pt;
     if (!check_arguments(f, X, alpha, x, p, &pt)) exit(1);
     for (int k = 0; k <= d; ++k) F[k] = 0;
-    const RECIP P = recip1(p);
-    LazyRows pw;
+    const RECIP &P = pt.P;
     const UINT64 xw = node_word(x);
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
@@ -240,7 +242,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
         } else if (id == NAME || id == ALTNAME) {
             m = lone_variable(t, pt);
         } else if (id == PROD) {
-            k = prod_term(word_node(t), xw, pt, pw, d, p, P, &m);
+            k = prod_term(word_node(t), xw, pt, d, p, &m);
         } else {
             // Rejected as getSUMsupport64s rejects it (through the term count).
             fatal_printf("bad term in SUM: id=%d \n", id);

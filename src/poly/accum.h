@@ -144,6 +144,42 @@ struct GroupSum {
     }
 };
 
+// Output c of a group of G rows x[t] (row i+t) against Y where every row
+// reaches it (product and square): the sum of x[t]*Y[c-i-t], t < G.
+template <int G, bool Carry, bool Split>
+__attribute__((always_inline)) inline void group_all_rows(const UINT64 *x, const UINT64 *Y, int i, int c, int c0,
+                                                          WindowSums<Carry> &W) {
+    const UINT64 *b = Y + (c - i);
+    GroupSum<Split> s;
+#pragma GCC unroll 8
+    for (int t = 0; t < G; t++) s.add(t, (u128)x[t] * b[-t]);
+    s.put(W, c - c0);
+}
+
+// The outputs i+d+1 .. i+d+G-1 of a group of G rows x[t] (row i+t) against
+// Y of degree d (product and square), those within c0 .. c1 of the run:
+// output i+d+m takes rows m .. G-1 only, x[t]*Y[d+m-t]. Constant bounds,
+// unrolled, unless the run's boundary cuts through them.
+template <int G, bool Carry, bool Split>
+__attribute__((always_inline)) inline void group_top(const UINT64 *x, const UINT64 *Y, int i, int d, int c0, int c1,
+                                                     WindowSums<Carry> &W) {
+    if (i + d + 1 >= c0 && i + d + G - 1 <= c1) {
+#pragma GCC unroll 8
+        for (int m = 1; m < G; m++) {
+            GroupSum<Split> s;
+#pragma GCC unroll 8
+            for (int t = m; t < G; t++) s.add(t, (u128)x[t] * Y[d + m - t]);
+            s.put(W, i + d + m - c0);
+        }
+    } else {
+        for (int c = (c0 > i + d + 1 ? c0 : i + d + 1); c <= i + d + G - 1 && c <= c1; c++) {
+            GroupSum<Split> s;
+            for (int t = c - i - d; t < G; t++) s.add(t, (u128)x[t] * Y[c - i - t]);
+            s.put(W, c - c0);
+        }
+    }
+}
+
 }  // namespace sparsemod
 
 #endif
