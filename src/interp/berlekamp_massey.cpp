@@ -21,14 +21,11 @@
 #include "interp/massey.h"
 #include "poly/accum.h"
 #include "poly/linstep.h"
+#include "tune.h"
 
 using namespace sparsemod;
 
 namespace {
-
-// Terms n from which Massey's form is tried first. Tuned on the benchmark
-// machine (AMD EPYC, Zen 3): see docs/performance.md.
-constexpr int kMasseyMin = 64;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "packed/powers.h"
+#include "tune.h"
 
 namespace sparsemod {
 
@@ -26,15 +27,11 @@ constexpr unsigned max_rows() {
 static_assert(max_rows() <= DigitRows::kMaxRows, "power rows must fit their storage");
 
 // Rows beyond the first (digits above the lowest) cost up to 16 products
-// each to build; below this many terms, larger exponents are powered with
-// powmodP64s instead.
-constexpr unsigned kDigitRowsMinTerms = 4;
-
-// POLYs of up to kPairVars variables whose exponents are all below 16 may
-// also tabulate the products of two neighbouring fields' powers, one table
-// of 16 x 16 words per pair (8 KiB for 4 pairs), when that costs no more
-// products than there are terms.
-constexpr unsigned kPairVars = 8;
+// each to build; below kDigitRowsMinTerms terms, larger exponents are
+// powered with powmodP64s instead. POLYs of up to kPairVars variables whose
+// exponents are all below 16 may also tabulate the products of two
+// neighbouring fields' powers, one table of 16 x 16 words per pair (8 KiB
+// for 4 pairs), when that costs no more products than there are terms.
 
 // Field i of w, 0 <= i < L.n.
 inline UINT64 field(UINT64 w, int i, const MonomialLayout &L) { return L.field_at(w, L.field_shift(i)); }

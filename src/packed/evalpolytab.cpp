@@ -2,17 +2,17 @@
 #include <cstdio>
 
 #include "dag/tables.h"
+#include "tune.h"
 
 namespace sparsemod {
 
 namespace {
 
-// Exponents below 16 in up to 8 variables may use tables of the products of
-// two neighbouring fields' powers (16 x 16 words per pair, 8 KiB for 4 pairs
-// on the stack), when building them costs no more products than there are
-// terms. One product per pair of fields then replaces two.
+// Exponents below 16 in up to kPairVars variables may use tables of the
+// products of two neighbouring fields' powers (16 x 16 words per pair, 8 KiB
+// for 4 pairs on the stack), when building them costs no more products than
+// there are terms. One product per pair of fields then replaces two.
 constexpr unsigned kDigit = 16;
-constexpr unsigned kPairVars = 8;
 
 // c a POLY coefficient word: reduced mod p into *v; false when c is no
 // integer (neither immediate nor a NEGINT/POSINT node).

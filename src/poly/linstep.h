@@ -7,6 +7,7 @@
 #include "poly/dense.h"
 #include "poly/linstep_lanes.h"
 #include "poly/stepped_inverse.h"
+#include "tune.h"
 
 namespace sparsemod {
 
@@ -73,9 +74,6 @@ struct LinearStep {
     }
 };
 
-// Coefficients from which the four-lane step also carries the inversion.
-constexpr int kX4InvertingMin = 160;
-
 // Loop over i in [lo, hi] writing A[i] = A[i] - a*B[i-1] - b*B[i] (1 <= lo),
 // one inversion step per coefficient when inv is given. The inversion state
 // is held in locals for the loop, so that its division chain does not pass
@@ -89,10 +87,9 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
         bool done = false;
 #ifdef SPARSEMOD_HAVE_X8
         // Four coefficients to a division where the four-lane step is taken
-        // and the range is long enough for the whole chain (about 35
-        // divisions for a 60-bit prime) to run inside it; on shorter ranges
-        // one coefficient to a division hides more of the chain (measured
-        // at degrees 32 to 2048, AMD EPYC, AVX2).
+        // and the range is long enough (kX4InvertingMin) for the whole chain
+        // (about 35 divisions for a 60-bit prime) to run inside it; on
+        // shorter ranges one coefficient to a division hides more of it.
         if (Shoup && L.x4 && hi - i >= kX4InvertingMin)
             i = linear_step_x4_inverting(A, B, i, hi, L, x, c, f, e, done);
 #endif

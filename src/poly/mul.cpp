@@ -115,8 +115,6 @@ void product_fixed(const UINT64 *A, const UINT64 *B, UINT64 *C, const RECIP &R) 
     for (int k = 2 * D; k >= 0; k--) C[k] = residue(acc[k], R);
 }
 
-constexpr int kFixedMax = 8;
-
 // 1 <= d <= kFixedMax.
 template <bool Carry>
 void product_fixed_degree(const UINT64 *A, const UINT64 *B, UINT64 *C, int d, const RECIP &R) {

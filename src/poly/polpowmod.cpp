@@ -40,25 +40,16 @@ int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, 
     return strip_degree(W, dF - 1);
 }
 
-// From this modulus degree on the powering reduces by the precomputed
+// Whether the powering modulo F of degree d reduces by the precomputed
 // inverse of the reversed modulus (two short products per reduction instead
-// of a classical division of about dF^2 products): 384 below 2^62, 288 from
-// 2^62 on, where the classical sums are reduced every 16 or 4 products
-// instead of every 64 or more. Tuned on the benchmark machine, see
-// docs/performance.md. Up to the degree at which its arrays fit the stack
-// scratch (newton_fits), 1037.
-constexpr int kNewtonMin = 384;
-constexpr int kNewtonMinWide = 288;
-
-// The stack words of the route below for modulus degree d: the inverse
-// (d - 1 words), one product of two factors of length d and its scratch.
+// of a classical division of about d^2 products): from kNewtonMin (below
+// 2^62) or kNewtonMinWide (from 2^62 on) up to the degree at which its
+// arrays fit the stack scratch, 1037: the inverse (d - 1 words), one product
+// of two factors of length d and its scratch.
 inline bool newton_fits(int d, UINT64 p) {
     return d >= (p >> 62 ? kNewtonMinWide : kNewtonMin) &&
            (d - 1) + (2 * d - 1) + product_scratch_words(d) <= kScratchWords;
 }
-
-// Below this length a short product is the full one.
-constexpr int kShortMin = 192;
 
 // r[0..n-1] = a*b mod x^n for a, b of length n >= 1; r has room for 2n - 1
 // words (those above n - 1 are left undefined), disjoint from a, b and t; t:

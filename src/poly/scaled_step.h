@@ -5,15 +5,14 @@
 
 #include "arith/modmul.h"
 #include "poly/dense.h"
+#include "tune.h"
 
 namespace sparsemod {
 
 // The inversion-free end of the remainder sequence in polgcd64s starts at
-// this degree of the dividend, for every p. Tuned on the benchmark machine
-// (AMD EPYC, Zen 3): see docs/performance.md. The stack copy of the pair it
-// keeps (to start again with inversions when the modulus turns out not to be
-// prime) takes kScaledTailStackWords words, 2064 bytes.
-constexpr int kScaledMax = 128;
+// degree kScaledMax of the dividend (tune.h), for every p. The stack copy of
+// the pair it keeps (to start again with inversions when the modulus turns
+// out not to be prime) takes kScaledTailStackWords words, 2064 bytes.
 constexpr int kScaledTailStackWords = 2 * (kScaledMax + 1);
 
 // The remainder step without an inversion (ScaledStep), for the short ends of remainder

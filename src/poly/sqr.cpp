@@ -102,8 +102,6 @@ void square_fixed(const UINT64 *A, UINT64 *C, const RECIP &R) {
     for (int k = 2 * D; k >= 0; k--) C[k] = finish(acc[k], a, k, R);
 }
 
-constexpr int kFixedMax = 8;
-
 // 1 <= d <= kFixedMax.
 template <bool Carry>
 void square_fixed_degree(const UINT64 *A, UINT64 *C, int d, const RECIP &R) {
