@@ -4,6 +4,7 @@
 #define SPARSEMOD_ARITH_MODMUL_H
 
 #include "sparsemod.h"
+#include "arith/check.h"
 #include "arith/fatal.h"
 
 namespace sparsemod {
@@ -100,6 +101,13 @@ inline UINT64 divrem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv, UINT64 *re
     *rem = r;
     return q1;
 }
+
+// The modulus a one-word record was built for (for the checks of
+// SPARSEMOD_ASSERT; the loops use the record's own words).
+inline UINT64 record_modulus(const RECIP &R) { return R.dlo >> R.shift; }
+
+// Whether p is a modulus of the one-word operations: 2 <= p < 2^63.
+inline bool modulus_in_range(UINT64 p) { return p >= 2 && p < (1ULL << 63); }
 
 // floor(w * 2^64 / p) for a residue w, by the record (no division): the
 // quotient of (w << s) * 2^64 by d = p << s.

@@ -37,6 +37,7 @@ extern "C" {
 // -1 (L untouched) when the terms used are all zero but the input is not.
 int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
     if (N < 0) N = 0;  // no terms: the constant 1, as for N = 0
+    SPARSEMOD_ASSERT(modulus_in_range(p) && reduced(a, N - 1, p));
     while (N > 0 && a[N - 1] == 0) --N;
     const int m = N / 2, n = 2 * m;
     if (n == 0) {

@@ -41,6 +41,7 @@ namespace sparsemod {
 // a < p, R = recip1(p), T has room for B + 1 words, B >= 0: T[j] = a^j mod p
 // for j = 0 .. B (T[0] = 1, T[1] = a). B - 1 products; nothing for B < 0.
 inline void power_table(UINT64 a, long long B, UINT64 *T, const RECIP &R) {
+    SPARSEMOD_ASSERT(a < record_modulus(R));
     if (B < 0) return;
     T[0] = 1;
     if (B == 0) return;
@@ -81,7 +82,9 @@ struct PointTables {
     void build(const RECIP &P) {
         if (n == 0) return;
         UINT64 words = 0;
+        SPARSEMOD_ASSERT(n <= kMaxPolyVars);
         for (int i = 1; i <= n; ++i) {
+            SPARSEMOD_ASSERT(bound[i] >= 0);
             const UINT64 add = (UINT64)bound[i] + 1;
             words = words > ~(UINT64)0 - add ? ~(UINT64)0 : words + add;
         }
@@ -110,6 +113,7 @@ struct FieldTables {
 
     // Field i is variable j of W.
     void bind(int i, const PowerTables &W, int j) {
+        SPARSEMOD_ASSERT(i >= 0 && i < kMaxPolyVars && j >= 1);
         tab[i] = W.T[j];
         last[i] = W.last(j);
         pos[i] = j;
@@ -137,6 +141,7 @@ struct DigitRows {
     // value, every row up to digit 15 but the top one, which goes up to the
     // top digit of top (the largest exponent the field may hold) only.
     void add(int i, UINT64 value, UINT64 top, unsigned nrows, const RECIP &P) {
+        SPARSEMOD_ASSERT(i >= 0 && i < kMaxPolyVars && next_ + nrows * kDigit <= storage_ + kMaxRows * kDigit);
         UINT64 *r = next_;
         next_ += nrows * kDigit;
         row[i] = r;
@@ -175,6 +180,7 @@ public:
 
     // covers(j, e): value^e mod p, value being element j of X.
     UINT64 power(int j, UINT64 value, long long e, const RECIP &P) {
+        SPARSEMOD_ASSERT(j >= 1 && covers(j, e));
         UINT64 *row = rows_[j - 1];
         int &f = filled_[j - 1];
         if (f == 0) {

@@ -110,6 +110,7 @@ struct WindowSums {
     UINT64 T[Carry ? kWindow : 1];
 
     inline void clear(int n) {
+        SPARSEMOD_ASSERT(n >= 0 && n <= kWindow);
         for (int m = 0; m < n; m++) S[m] = 0;
         if (Carry)
             for (int m = 0; m < n; m++) T[m] = 0;

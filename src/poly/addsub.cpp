@@ -8,6 +8,7 @@ extern "C" {
 // C = A + B in max(dA, dB)+1 words; C may be A or B (each C[i] is written
 // after A[i] and B[i] are read). Only equal degrees can cancel at the top.
 int poladd64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p) {
+    SPARSEMOD_ASSERT(modulus_in_range(p));
     int m = dA < dB ? dA : dB;
     for (int i = 0; i <= m; i++) C[i] = addmod(A[i], B[i], p);
     if (dA > dB) {
@@ -23,6 +24,7 @@ int poladd64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT6
 
 // C = A - B in max(dA, dB)+1 words; C may be A or B.
 int polsub64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p) {
+    SPARSEMOD_ASSERT(modulus_in_range(p));
     int m = dA < dB ? dA : dB;
     for (int i = 0; i <= m; i++) C[i] = submod(A[i], B[i], p);
     if (dA > dB) {

@@ -7,6 +7,14 @@
 
 namespace sparsemod {
 
+// Whether A[0..d] are residues modulo p (true for d < 0): the operands of
+// the polynomial operations, checked by SPARSEMOD_ASSERT.
+inline bool reduced(const UINT64 *A, int d, UINT64 p) {
+    for (int i = 0; i <= d; ++i)
+        if (A[i] >= p) return false;
+    return true;
+}
+
 // Highest index j <= d with A[j] != 0, or -1.
 inline int strip_degree(const UINT64 *A, int d) {
     while (d >= 0 && A[d] == 0) --d;
@@ -16,6 +24,7 @@ inline int strip_degree(const UINT64 *A, int d) {
 // c a residue, R = recip1(p): A[i] = c*A[i] mod p for i = 0..d; nothing for c = 1.
 // The same residues as scaling with one hardware division per coefficient.
 inline void scale_by(UINT64 c, UINT64 *A, int d, const RECIP &R) {
+    SPARSEMOD_ASSERT(c < record_modulus(R));
     if (c == 1) return;
     const unsigned s = (unsigned)R.shift;
     const UINT64 cs = c << s;
@@ -26,6 +35,7 @@ inline void scale_by(UINT64 c, UINT64 *A, int d, const RECIP &R) {
 // Nothing for d < 0 or A[d] = 1.
 inline void make_monic(UINT64 *A, int d, UINT64 p, const RECIP &R) {
     if (d < 0 || A[d] == 1) return;
+    SPARSEMOD_ASSERT(A[d] != 0 && A[d] < p);
     UINT64 u = modinv64s((long long)A[d], (long long)p);
     scale_by(u, A, d - 1, R);
     A[d] = 1;

@@ -13,6 +13,7 @@ extern "C" {
 int poldiv64s(UINT64 *A, const UINT64 *B, int dA, int dB, UINT64 p) {
     if (dB < 0) fatal("division by zero");
     if (dA < dB) return dA;
+    SPARSEMOD_ASSERT(modulus_in_range(p) && A != B && B[dB] != 0 && reduced(A, dA, p) && reduced(B, dB, p));
     const RECIP R = recip1(p);
     const int K = block_limit(p);
     const UINT64 u = modinv64s((long long)B[dB], (long long)p);

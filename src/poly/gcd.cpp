@@ -56,6 +56,7 @@ extern "C" {
 // ends in A[0..dG]; B is clobbered; returns dG.
 int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
     if (dB < 0) fatal("division by zero");
+    SPARSEMOD_ASSERT(modulus_in_range(p) && A != B && reduced(A, dA, p) && reduced(B, dB, p));
     const RECIP P = recip1(p);
     UINT64 *U = A, *V = B;
     int du = dA, dv = dB;

@@ -17,6 +17,7 @@ namespace sparsemod {
 // product fewer on the dependent chain from one step to the next.
 inline void linear_quotient(const UINT64 *U, int du, const UINT64 *V, int dv, UINT64 w, UINT64 p, const RECIP &P,
                             UINT64 *a, UINT64 *b) {
+    SPARSEMOD_ASSERT(dv >= 1 && du == dv + 1 && w < p);
     *a = mulrec(U[du], w, P);
     const UINT64 uw = mulrec(U[du - 1], w, P), vw = mulrec(V[dv - 1], w, P);
     *b = submod(uw, mulrec(*a, vw, P), p);
@@ -131,6 +132,7 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
 inline int sub_linear_times(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int dA, int dB,
                             UINT64 p, const RECIP &R, UINT64 *winv = nullptr) {
     if (dB < 0) return dA;
+    SPARSEMOD_ASSERT(a < p && b < p && A != B && p == record_modulus(R));
     for (int i = dA + 1; i <= dB + 1; ++i) A[i] = 0;
     const LinearStep L(a, b, p, R);
     SteppedInverse inv;

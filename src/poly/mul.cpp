@@ -189,6 +189,7 @@ extern "C" {
 // the Karatsuba threshold on (fastmul.h) the same words by Karatsuba.
 int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p) {
     if (dA < 0 || dB < 0) return -1;
+    SPARSEMOD_ASSERT(modulus_in_range(p) && reduced(A, dA, p) && reduced(B, dB, p));
     const RECIP R = recip1(p);
     if (!mul_fast(A, B, C, dA, dB, p, R)) mul_classical(A, B, C, dA, dB, p, R);
     return strip_degree(C, dA + dB);

@@ -163,6 +163,7 @@ void polsplit64s(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
 // the order depends only on F and p.
 int polroots64s(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
     if (d < 0) fatal("division by zero");
+    SPARSEMOD_ASSERT(modulus_in_range(p) && reduced(F, d, p));
     return roots_of(F, d, roots, W, p);
 }
 

@@ -57,6 +57,7 @@ inline void scaled_step_range(UINT64 *U, const UINT64 *V, int k, const ScaledSte
 // du = dv + 1 or du = dv, dv >= 1, V[dv] != 0, U != V: U <- the remainder of U
 // by V times v^2 (or v), in U[0..dv-1]; returns its degree. No inversion.
 inline int scaled_remainder(UINT64 *U, const UINT64 *V, int du, int dv, UINT64 p, const RECIP &R) {
+    SPARSEMOD_ASSERT(dv >= 1 && (du == dv || du == dv + 1) && V[dv] != 0 && U != V);
     const UINT64 u = U[du], v = V[dv];
     UINT64 c, a, b;
     if (du == dv) {

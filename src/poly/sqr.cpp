@@ -162,6 +162,7 @@ extern "C" {
 // From the Karatsuba threshold on (fastmul.h) the same words by Karatsuba.
 int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
     if (d < 0) return d;
+    SPARSEMOD_ASSERT(modulus_in_range(p) && reduced(A, d, p));
     const RECIP R = recip1(p);
     if (!sqr_fast(A, C, d, p, R)) sqr_classical(A, C, d, p, R);
     return strip_degree(C, 2 * d);
