@@ -1,6 +1,7 @@
 // Packed polynomials (POLY nodes) with the recursive evaluator's power tables.
 #include <cstdio>
 
+#include "arith/wide_sum.h"
 #include "dag/tables.h"
 #include "tune.h"
 
@@ -49,23 +50,6 @@ long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, c
     return (long long)acc;
 }
 
-// A sum of products of two residues, each below p^2 < 2^126 (p < 2^63),
-// kept as carries 2^128 + sum in three words and reduced once at the end.
-// n products sum to below n 2^126, so the carries stay below n / 4: exact
-// for any n below 2^66.
-struct WideSum {
-    u128 sum = 0;
-    UINT64 carries = 0;
-    void add(u128 x) {
-        sum += x;
-        carries += sum < x;
-    }
-    UINT64 residue(UINT64 p, const RECIP &P) const {
-        const UINT64 limbs[3] = {lo64(sum), hi64(sum), carries};
-        return Zmodp(limbs, 3, p, P);
-    }
-};
-
 // One term of a POLY in NV variables from the pair tables (fields 2j and
 // 2j + 1 index pair table j, a last odd field odd_row), coefficient c < p:
 // the residue of the coefficient times all factors but the last (a chain of
@@ -91,8 +75,8 @@ inline u128 paired_term(UINT64 w, UINT64 c, const UINT64 (*pair)[kDigit * kDigit
 
 // The terms of a POLY in NV variables four at a time (four independent
 // product chains) from the pair tables, summed without reduction (WideSum:
-// every product below p^2 < 2^126; a POLY has fewer than 2^31 terms, so the
-// whole sum is below 2^157 and its three words never wrap) and reduced once.
+// every product below p^2; a POLY has fewer than 2^31 terms, so the top word
+// stays below p) and reduced once.
 // The residue is the same as the sum of the terms reduced one by one.
 template <int NV>
 long long sum_terms_paired(const UINT64 *term, size_t terms, const UINT64 (*pair)[kDigit * kDigit],
@@ -109,17 +93,17 @@ long long sum_terms_paired(const UINT64 *term, size_t terms, const UINT64 (*pair
         const u128 v1 = paired_term<NV>(q[2], c1, pair, odd_row, P);
         const u128 v2 = paired_term<NV>(q[4], c2, pair, odd_row, P);
         const u128 v3 = paired_term<NV>(q[6], c3, pair, odd_row, P);
-        acc.add(v0);
-        acc.add(v1);
-        acc.add(v2);
-        acc.add(v3);
+        acc.fold(v0);
+        acc.fold(v1);
+        acc.fold(v2);
+        acc.fold(v3);
     }
     for (; t < terms; ++t) {
         UINT64 c;
         if (!poly_coeff(term[2 * t + 1], p, P, &c)) return -8;
-        acc.add(paired_term<NV>(term[2 * t], c, pair, odd_row, P));
+        acc.fold(paired_term<NV>(term[2 * t], c, pair, odd_row, P));
     }
-    return (long long)acc.residue(p, P);
+    return (long long)residue(acc, P);
 }
 
 // sum_terms_paired for nv = 2 .. 8 variables.
