@@ -38,8 +38,8 @@ inline UINT64 field(UINT64 w, int i, const MonomialLayout &L) { return L.field_a
 
 // Sum of the terms, one product per non-zero base-16 digit of every
 // exponent (or powmodP64s for an exponent beyond the rows).
-UINT64 sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const DigitRows &W, const UINT64 *value, UINT64 p,
-                 const RECIP &P) {
+UINT64 sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const DigitRows &W, const UINT64 *value,
+                 UINT64 p, const RECIP &P) {
     const UINT64 s = P.shift;
     UINT64 acc = 0;
     for (size_t t = 0; t < terms; ++t) {

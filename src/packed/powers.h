@@ -8,12 +8,12 @@
 // squarings of powmodP64s, and the same word. PowerTables is that table set,
 // indexed by position in the variable SEQ, with the power beyond a bound
 // taken by powmodP64s; PointTables builds it in one heap block. It serves
-// eval64s, evallists64s, evalrec and evalpoly64s (all of src/dag/evalrec and
-// of packed/evalpolytab).
+// eval64s, evallists64s, evalrec and evalpoly64s (dag/evaltables.cpp,
+// dag/evalrec.cpp, packed/evalpolytab.cpp).
 //
-// Where one table per variable would cost speed in a hot loop, the module
-// keeps a specialised form of the same tables, each built from the same
-// products and giving the same words:
+// Where that general form would cost speed in a hot loop, the module keeps
+// a specialised form of the same tables, each built from the same products
+// and giving the same words:
 //   - FieldTables: PowerTables read in the field order of one POLY (its
 //     variables found in X once, not once per term);
 //   - DigitRows (evalPOLY64s): no bounds are known and exponents reach
