@@ -53,22 +53,8 @@ struct MonomialLayout {
         return (w >> ((unsigned)i * width)) & (((UINT64)1 << width) - 1);
     }
 
-    // Exponent of variable v (1 .. n); 0 for any v outside 1 .. n.
-    UINT64 exponent(UINT64 w, int v) const {
-        if (v < 1 || v > n) return 0;
-        return field(w, n - v);
-    }
-
     // Total degree: the word above the exponent fields, unmasked.
     UINT64 total_degree(UINT64 w) const { return shr(w, (unsigned)n * b); }
-
-    // The total-degree field read through the b-bit mask (the k = 0 field of
-    // the term counts).
-    UINT64 total_field(UINT64 w) const { return total_degree(w) & mask; }
-
-    // w shifted past its lowest field, for loops that walk the fields from
-    // the lowest up; a 64-bit field leaves 0.
-    UINT64 next(UINT64 w) const { return shr(w, b); }
 
     // For hot loops: the shift of field i, 0 <= i < n, always below 64 (so
     // it needs no range test), and the field that starts at such a shift.

@@ -89,24 +89,6 @@ __attribute__((target("avx512f,avx512dq"))) inline void linear_step_x8(UINT64 *A
 #pragma GCC diagnostic pop
 #endif
 
-// The quotient form of the step, four coefficients at a time with AVX2
-// (processors without AVX-512), p < 2^61: A[i] = A[i] - a*B[i-1] - b*B[i] for
-// i in [lo, hi], 1 <= lo, aq and bq the quotients floor(a*2^64/p) and
-// floor(b*2^64/p), every word a residue. AVX2 has only the 32-by-32-bit
-// product, so:
-//   - each high word hi(aq*u) is taken as in mulhi_short: u1*aq1 +
-//     (u1*aq0 >> 32) + (u0*aq1 >> 32), short by at most 2 (three products);
-//   - the low word of t = a*u + b*v - q*p (q the sum of the two high words)
-//     is wanted modulo 2^64 only: the three products of the low halves plus
-//     2^32 times the sum of the six cross products, all modulo 2^64 (nine
-//     products; the cross products of the two high halves are multiples of
-//     2^64 and left out).
-// As in the eight-lane short form t is then exact in [0, 8p), 8p < 2^64, and
-// dropping 4p, 2p and p gives the residue; with 4p < 2^63 each drop is
-// decided by the sign bit of the difference (drop_signed). Last A[i] - t, in
-// (-p, p) as a signed word, plus p where negative. The same words as the
-// scalar forms. Coefficients past the last group of four go through the
-// scalar coefficient of L.
 // The broadcast words of one step (a, b, aq, bq and p in 32-bit halves; p,
 // 2p and 4p) and four coefficients x - a*u - b*v of the step, from u =
 // B[i-1..i+2], v = B[i..i+3] and x = A[i..i+3].
@@ -151,6 +133,24 @@ struct X4Step {
     }
 };
 
+// The quotient form of the step, four coefficients at a time with AVX2
+// (processors without AVX-512), p < 2^61: A[i] = A[i] - a*B[i-1] - b*B[i] for
+// i in [lo, hi], 1 <= lo, aq and bq the quotients floor(a*2^64/p) and
+// floor(b*2^64/p), every word a residue. AVX2 has only the 32-by-32-bit
+// product, so:
+//   - each high word hi(aq*u) is taken as in mulhi_short: u1*aq1 +
+//     (u1*aq0 >> 32) + (u0*aq1 >> 32), short by at most 2 (three products);
+//   - the low word of t = a*u + b*v - q*p (q the sum of the two high words)
+//     is wanted modulo 2^64 only: the three products of the low halves plus
+//     2^32 times the sum of the six cross products, all modulo 2^64 (nine
+//     products; the cross products of the two high halves are multiples of
+//     2^64 and left out).
+// As in the eight-lane short form t is then exact in [0, 8p), 8p < 2^64, and
+// dropping 4p, 2p and p gives the residue; with 4p < 2^63 each drop is
+// decided by the sign bit of the difference (drop_signed). Last A[i] - t, in
+// (-p, p) as a signed word, plus p where negative. The same words as the
+// scalar forms. Coefficients past the last group of four go through the
+// scalar coefficient of L.
 template <class Step>
 __attribute__((target("avx2"))) inline void linear_step_x4(UINT64 *A, const UINT64 *B, int lo, int hi,
                                                            const Step &L) {
