@@ -116,12 +116,6 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
     for (; i <= hi; ++i) A[i] = Shoup ? L.shoup_coef(A[i], B[i - 1], B[i]) : L.record_coef(A[i], B[i - 1], B[i]);
 }
 
-// The remainder sequences that call this invert the leading word of every
-// new remainder next. That inverse is computed here, one Euclidean step per
-// coefficient, inside the loop: the division chain of the inversion then
-// runs alongside the products instead of after them. It is the same word
-// modinv64s returns (the inverse in [0, p), or 0 when there is none).
-//
 // a, b residues, B normalised of degree dB, B != A; A of degree dA with room
 // for max(dA, dB+1)+1 words; R = recip1(p). A <- A - (a*x + b)*B in place
 // (A zero-extended to dB+1 first); returns the new degree of A.
@@ -129,6 +123,10 @@ inline void linear_step_range(UINT64 *A, const UINT64 *B, int lo, int hi, const 
 // With winv given and dB >= 1, *winv receives the inverse modulo p of the new
 // A[dB-1] (0 when it has none, also when that word is 0), the leading word of
 // the remainder when the step lowers the degree below dB as it should.
+// The remainder sequences that call this invert that word next; the
+// inverse is computed here, one Euclidean step per coefficient, inside the
+// loop, so that the division chain of the inversion runs alongside the
+// products instead of after them. It is the same word modinv64s returns.
 inline int sub_linear_times(UINT64 *A, const UINT64 *B, UINT64 a, UINT64 b, int dA, int dB,
                             UINT64 p, const RECIP &R, UINT64 *winv = nullptr) {
     if (dB < 0) return dA;
