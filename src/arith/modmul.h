@@ -4,6 +4,8 @@
 #define SPARSEMOD_ARITH_MODMUL_H
 
 #include "sparsemod.h"
+#include "arith/check.h"
+#include "arith/fatal.h"
 
 namespace sparsemod {
 
@@ -100,6 +102,20 @@ inline UINT64 divrem_2by1(UINT64 u1, UINT64 u0, UINT64 d, UINT64 inv, UINT64 *re
     return q1;
 }
 
+// The modulus a one-word record was built for (for the checks of
+// SPARSEMOD_ASSERT; the loops use the record's own words).
+inline UINT64 record_modulus(const RECIP &R) { return R.dlo >> R.shift; }
+
+// Whether p is a modulus of the one-word operations: 2 <= p < 2^63.
+inline bool modulus_in_range(UINT64 p) { return p >= 2 && p < (1ULL << 63); }
+
+// floor(w * 2^64 / p) for a residue w, by the record (no division): the
+// quotient of (w << s) * 2^64 by d = p << s.
+inline UINT64 shoup_quotient(UINT64 w, const RECIP &R) {
+    UINT64 r;
+    return divrem_2by1(w << R.shift, 0, R.dlo, R.inv, &r);
+}
+
 // a any word, bs = b << R.shift with b < p: (a*b mod p) << R.shift.
 // Loops that keep one factor fixed shift it once and call this.
 inline UINT64 mulrec_shifted(UINT64 a, UINT64 bs, const RECIP &R) {
@@ -122,6 +138,24 @@ inline UINT64 submod(UINT64 a, UINT64 b, UINT64 p) {
     return t + (p & (UINT64)((long long)t >> 63));
 }
 inline UINT64 negmod(UINT64 a, UINT64 p) { return a == 0 ? 0 : p - a; }
+
+// (x0*y0 + x1*y1 + x2*y2) mod p for residues y and shifted residues xs = x << s,
+// R = recip1(p), d = p << s < 2^64: no hardware division. Each product is
+// below p*d, so the 128-bit-plus-carry value V = x0s*y0 + x1s*y1 + x2s*y2 is
+// below 3pd < 2d*2^64 (3p < 2^65), but V itself can reach 2^128 when p >
+// 2^64/sqrt(6) (shift 1, d = 2p); the first two are summed in 128 bits
+// (below 2pd < 2^128) and the third added with its carry kept. V >= d*2^64
+// exactly when that carry is set or the high word is >= d; then V - d*2^64 <
+// d*2^64, and one subtraction of d from the high word (modulo 2^64, which
+// absorbs the carry) leaves a valid input of the 2-by-1 step.
+inline UINT64 sum3_mod(UINT64 x0s, UINT64 y0, UINT64 x1s, UINT64 y1, UINT64 x2s, UINT64 y2, const RECIP &R) {
+    u128 t = (u128)x0s * y0 + (u128)x1s * y1;
+    const u128 z = (u128)x2s * y2;
+    t += z;
+    UINT64 h = hi64(t);
+    h = (t < z || h >= R.dlo) ? h - R.dlo : h;
+    return rem_2by1(h, lo64(t), R.dlo, R.inv) >> R.shift;
+}
 
 // One 128-by-64-bit hardware division of (hi, lo) by d, hi < d: returns the
 // quotient and stores the remainder. Faults when the quotient does not fit.
@@ -166,9 +200,6 @@ inline UINT64 inverse_mod_2_64(UINT64 m) {
     x *= 1 + y;                             // 80 >= 64
     return x;
 }
-
-// Prints msg and a newline on standard output and ends the process with status 1.
-[[noreturn]] void fatal(const char *msg);
 
 }  // namespace sparsemod
 

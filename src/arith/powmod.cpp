@@ -81,6 +81,7 @@ UINT64 powmod64s(long long a, long long n, UINT64 p) {
 
 UINT64 powmodP64s(UINT64 a, long long n, UINT64 p, RECIP R) {
     (void)p;  // the modulus is read from R
+    SPARSEMOD_ASSERT(p == record_modulus(R) && a < p);
     if (n == 0) return 1;
     if (n == 1) return a;
     if (n < 0) return (n & 1) ? a : 1;  // never powered: callers pass n >= 0

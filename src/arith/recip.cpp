@@ -16,9 +16,13 @@ RECIP recip1(UINT64 p) {
     return R;
 }
 
-UINT64 mulrec64(UINT64 a, UINT64 b, RECIP R) { return mulrec(a, b, R); }
+UINT64 mulrec64(UINT64 a, UINT64 b, RECIP R) {
+    SPARSEMOD_ASSERT(b < record_modulus(R));
+    return mulrec(a, b, R);
+}
 
 void rec128(UINT64 *X, RECIP R) {
+    SPARSEMOD_ASSERT(X[1] < record_modulus(R));
     UINT64 s = R.shift, u1, u0;
     if (s > 0) {
         u1 = (X[1] << s) | (X[0] >> (64 - s));

@@ -3,54 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "arith/powtable.h"
 #include "dag/tables.h"
 
 namespace sparsemod {
 
 namespace {
 
-// The code both entry points give for more than 63 variables.
+// The code both entry points give for more than kMaxPolyVars variables.
 constexpr long long kTooManyVars = -11;
-
-// The SEQ of a LIST node L, or null when L is no LIST or its word 1 cannot
-// be read as a node (missing, or an immediate).
-DAG readable_seq(DAG L) {
-    if (dag_id(L) != LIST || node_length(L) < 2 || is_immediate(L[1])) return nullptr;
-    return word_node(L[1]);
-}
-
-// The point: reduced values, bounds and tables of variables 1 .. n, the
-// tables in one heap block (none when n = 0).
-struct Point {
-    int n = 0;
-    UINT64 value[kMaxTableVars + 1];
-    long long bound[kMaxTableVars + 1];
-    const UINT64 *T[kMaxTableVars + 1];
-    UINT64 *block = nullptr;
-
-    // value[1..n] and bound[1..n] set, bounds >= 0: the tables back to back.
-    // A total beyond the word range saturates, and array reports it as out
-    // of memory.
-    void build(const RECIP &P) {
-        if (n == 0) return;
-        UINT64 words = 0;
-        for (int i = 1; i <= n; ++i) {
-            const UINT64 add = (UINT64)bound[i] + 1;
-            words = words > ~(UINT64)0 - add ? ~(UINT64)0 : words + add;
-        }
-        block = array(words);
-        UINT64 *t = block;
-        T[0] = nullptr;
-        for (int i = 1; i <= n; ++i) {
-            power_table(value[i], bound[i], t, P);
-            T[i] = t;
-            t += bound[i] + 1;
-        }
-    }
-    PowerTables tables() const { return PowerTables{T, value, bound}; }
-    ~Point() { free(block); }
-};
 
 }  // namespace
 
@@ -63,18 +23,18 @@ extern "C" {
 long long eval64s(UINT64 f, DAG X, DAG alpha, DAG D, UINT64 p) {
     const RECIP P = recip1(p);
     if (dag_id(X) != LIST) return -2;
-    const DAG xs = readable_seq(X);
+    const DAG xs = list_seq_or_null(X);
     if (xs == nullptr || node_id(xs) != SEQ) return -3;
     if (dag_id(alpha) != LIST) return -4;
-    const DAG as = readable_seq(alpha);
+    const DAG as = list_seq_or_null(alpha);
     if (as == nullptr || node_id(as) != SEQ) return -5;
     if (dag_id(D) != LIST) return -7;
-    const DAG ds = readable_seq(D);
+    const DAG ds = list_seq_or_null(D);
     if (ds == nullptr || node_id(ds) != SEQ) return -8;
     const unsigned len = node_length(xs);
     if (node_length(as) != len || node_length(ds) != len) return -8;
-    if (len > (unsigned)kMaxTableVars + 1) return kTooManyVars;
-    Point pt;
+    if (len > (unsigned)kMaxPolyVars + 1) return kTooManyVars;
+    PointTables pt;
     pt.n = len ? (int)len - 1 : 0;
     for (int i = 1; i <= pt.n; ++i) {
         if (!is_immediate(as[i])) return -6;
@@ -90,18 +50,18 @@ long long eval64s(UINT64 f, DAG X, DAG alpha, DAG D, UINT64 p) {
 
 long long evallists64s(DAG L, DAG X, DAG alpha, DAG D, UINT64 *out, UINT64 p) {
     const RECIP P = recip1(p);
-    const DAG xs = readable_seq(X);
+    const DAG xs = list_seq_or_null(X);
     if (xs == nullptr) return -1;
-    const DAG as = readable_seq(alpha);
+    const DAG as = list_seq_or_null(alpha);
     if (as == nullptr) return -2;
-    const DAG ds = readable_seq(D);
+    const DAG ds = list_seq_or_null(D);
     if (ds == nullptr) return -5;
     const unsigned len = node_length(xs);
     if (node_length(as) != len) return -3;
     if (node_length(ds) != len) return -6;
-    if (len > (unsigned)kMaxTableVars + 1) return kTooManyVars;
+    if (len > (unsigned)kMaxPolyVars + 1) return kTooManyVars;
     const int n = len ? (int)len - 1 : 0;
-    Point pt;
+    PointTables pt;
     pt.n = n;
     for (int i = 1; i <= n; ++i) {
         if (!is_immediate(as[i])) return -4;
@@ -116,12 +76,12 @@ long long evallists64s(DAG L, DAG X, DAG alpha, DAG D, UINT64 *out, UINT64 p) {
     }
     // L and its inner lists must hold SEQs: the words of a node of another
     // type (a big integer's limbs) are no elements to read or evaluate.
-    const DAG ls = readable_seq(L);
+    const DAG ls = list_seq_or_null(L);
     if (ls == nullptr || node_id(ls) != SEQ) return -7;
     const unsigned rows = node_length(ls);
     unsigned inner_len = 0;  // LENGTH of every inner SEQ
     for (unsigned j = 1; j < rows; ++j) {
-        const DAG inner = is_immediate(ls[j]) ? nullptr : readable_seq(word_node(ls[j]));
+        const DAG inner = is_immediate(ls[j]) ? nullptr : list_seq_or_null(word_node(ls[j]));
         if (inner == nullptr || node_id(inner) != SEQ) {
             puts("list expected");
             return -9;

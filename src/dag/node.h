@@ -54,6 +54,20 @@ inline int dag_id(DAG f) { return word_id(node_word(f)); }
 // (LENGTH 0), so no loop over its operands starts and nothing is read.
 inline unsigned dag_length(DAG f) { return is_immediate(node_word(f)) ? 0u : node_length(f); }
 
+// The value of a coefficient word, which must be an immediate integer;
+// fatal "coefficient is not immediate" otherwise.
+inline long long immediate_coefficient(UINT64 w) {
+    if (!is_immediate(w)) fatal("coefficient is not immediate");
+    return immediate_value(w);
+}
+
+// The SEQ of a LIST node L, or null when L is no LIST or its word 1 cannot
+// be read as a node (missing, or an immediate).
+inline DAG list_seq_or_null(DAG L) {
+    if (dag_id(L) != LIST || node_length(L) < 2 || is_immediate(L[1])) return nullptr;
+    return word_node(L[1]);
+}
+
 // X any words: the smallest i in 1..n-1 with X[i] == v, else 0.
 inline int find_index(DAG X, long long n, UINT64 v) {
     for (long long i = 1; i < n; ++i)

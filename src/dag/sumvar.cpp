@@ -5,30 +5,20 @@
 #include <cstdlib>
 
 #include "dag/node.h"
+#include "packed/powers.h"
+#include "poly/dense.h"
 
 namespace sparsemod {
 
 namespace {
 
-// A PROD that names x more than once has the sum of those exponents as its
-// degree (the monomial x^a x^b is x^(a+b)), in all three functions alike;
-// each partial sum must lie in 0 .. d, so it never leaves the signed word.
-[[noreturn]] void fatal_printf(const char *fmt, int v) {
-    printf(fmt, v);
-    exit(1);
-}
-
-// The SEQ of a LIST node, or null when L is no LIST or its SEQ word cannot
-// be read as a node (missing, or an immediate).
-DAG list_seq_or_null(DAG L) {
-    if (dag_id(L) != LIST || node_length(L) < 2 || is_immediate(L[1])) return nullptr;
-    return word_node(L[1]);
-}
-
-// The other variables and their values, from the checked arguments.
+// The other variables and their values, from the checked arguments, with
+// the record of p and the powers of the values for the call.
 struct Point {
     DAG X;               // the SEQ of the variables
     const UINT64 *vals;  // word i of the value SEQ, i = 1 .. LENGTH - 1
+    RECIP P;             // the record of p
+    LazyRows pw;         // the powers of the values met so far
 };
 
 // The argument checks shared by getSUMsupport64s and evalSUM64s: false
@@ -51,6 +41,7 @@ bool check_arguments(DAG f, DAG X, DAG alpha, DAG x, UINT64 p, Point *pt) {
     }
     pt->X = xs;
     pt->vals = as;
+    pt->P = recip1(p);
     return true;
 }
 
@@ -66,44 +57,13 @@ UINT64 signed_power(UINT64 v, long long e, UINT64 p, const RECIP &P) {
     return modinv64s((long long)powmodP64s(v, (long long)(-(UINT64)e), p, P), (long long)p);
 }
 
-// Powers 0 .. 15 of the values of the first 63 variables of X, filled on
-// demand (one record product per new entry) and kept for the call, on the
-// stack: a factor y^e then costs one lookup where powmodP64s would square
-// its way up. Entries are exact residues, so every result is the one
-// powmodP64s gives; other exponents and positions go to signed_power.
-class PowerCache {
-public:
-    static constexpr int kVars = 63;
-    static constexpr long long kExps = 16;
-
-    PowerCache() {
-        for (int &f : filled_) f = 0;
-    }
-
-    // value^e mod p, value being element j of X.
-    UINT64 power(int j, UINT64 value, long long e, UINT64 p, const RECIP &P) {
-        if (j > kVars || e < 0 || e >= kExps) return signed_power(value, e, p, P);
-        UINT64 *row = rows_[j - 1];
-        int &f = filled_[j - 1];
-        if (f == 0) {
-            row[0] = 1;
-            f = 1;
-        }
-        for (; f <= e; ++f) row[f] = mulrec(row[f - 1], value, P);
-        return row[e];
-    }
-
-private:
-    UINT64 rows_[kVars][kExps];
-    int filled_[kVars];  // entries 0 .. filled - 1 of each row are set
-};
-
 // The coefficient word of the pair at word i of f (the term at i - 1), which
 // must be an immediate: its value reduced into [0, p). A missing word (an
-// even LENGTH) is no immediate.
-UINT64 immediate_coefficient(DAG f, unsigned len, UINT64 i, UINT64 p, const RECIP &P) {
-    if (i >= len || !is_immediate(f[i])) fatal("coefficient is not immediate");
-    return reduce_immediate(f[i], p, P);
+// even LENGTH) is read as 0, which is no immediate.
+UINT64 term_coefficient_mod(DAG f, unsigned len, UINT64 i, UINT64 p, const RECIP &P) {
+    const UINT64 w = i < len ? f[i] : 0;
+    immediate_coefficient(w);
+    return reduce_immediate(w, p, P);
 }
 
 // The line for a degree k outside 0 .. d, which has no entry in C or F:
@@ -123,7 +83,10 @@ void check_degree(long long k, int d) {
 // exponent must be an immediate ("power too big"), every base other than x
 // an element of X ("variable not evaluated %d\n" with the base's word
 // position); the degree is checked against d at each factor x.
-long long prod_term(DAG t, UINT64 x, const Point &pt, PowerCache &pw, int d, UINT64 p, const RECIP &P, UINT64 *mono) {
+// A PROD that names x more than once has the sum of those exponents as its
+// degree (the monomial x^a x^b is x^(a+b)), in all three functions alike;
+// each partial sum must lie in 0 .. d, so it never leaves the signed word.
+long long prod_term(DAG t, UINT64 x, Point &pt, int d, UINT64 p, UINT64 *mono) {
     const unsigned len = node_length(t);
     const long long xn = node_length(pt.X);
     long long k = 0;
@@ -138,7 +101,8 @@ long long prod_term(DAG t, UINT64 x, const Point &pt, PowerCache &pw, int d, UIN
         }
         const int j = find_index(pt.X, xn, t[i]);
         if (j == 0) fatal_printf("variable not evaluated %d\n", (int)i);
-        m = mulrec(m, pw.power(j, value_at(pt, j), e, p, P), P);
+        const UINT64 v = value_at(pt, j);
+        m = mulrec(m, LazyRows::covers(j, e) ? pt.pw.power(j, v, e, pt.P) : signed_power(v, e, p, pt.P), pt.P);
     }
     check_degree(k, d);
     *mono = m;
@@ -228,13 +192,12 @@ int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, U
         at += C[k];
         C[k] = 0;
     }
-    const RECIP P = recip1(p);
-    PowerCache pw;
+    const RECIP &P = pt.P;
     const UINT64 xw = node_word(x);
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
         const UINT64 t = f[i];
-        const UINT64 cv = immediate_coefficient(f, len, i + 1, p, P);  // for every term
+        const UINT64 cv = term_coefficient_mod(f, len, i + 1, p, P);  // for every term
         long long k = 0;
         UINT64 a = cv, m = 1;
         if (is_immediate(t)) {
@@ -244,7 +207,7 @@ int getSUMsupport64s(DAG f, DAG X, DAG alpha, DAG x, int d, int *C, UINT64 *A, U
             if (t == xw)
                 k = 1;
             else if (node_id(word_node(t)) == PROD)
-                k = prod_term(word_node(t), xw, pt, pw, d, p, P, &m);
+                k = prod_term(word_node(t), xw, pt, d, p, &m);
             else
                 m = lone_variable(t, pt);
         }
@@ -260,8 +223,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
     Point pt;
     if (!check_arguments(f, X, alpha, x, p, &pt)) exit(1);
     for (int k = 0; k <= d; ++k) F[k] = 0;
-    const RECIP P = recip1(p);
-    PowerCache pw;
+    const RECIP &P = pt.P;
     const UINT64 xw = node_word(x);
     const unsigned len = node_length(f);
     for (UINT64 i = 1; i < len; i += 2) {
@@ -271,7 +233,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
             F[0] = addmod(F[0], reduce_immediate(t, p, P), p);
             continue;
         }
-        const UINT64 cv = immediate_coefficient(f, len, i + 1, p, P);
+        const UINT64 cv = term_coefficient_mod(f, len, i + 1, p, P);
         const int id = node_id(word_node(t));
         long long k = 0;
         UINT64 m = 1;
@@ -280,7 +242,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
         } else if (id == NAME || id == ALTNAME) {
             m = lone_variable(t, pt);
         } else if (id == PROD) {
-            k = prod_term(word_node(t), xw, pt, pw, d, p, P, &m);
+            k = prod_term(word_node(t), xw, pt, d, p, &m);
         } else {
             // Rejected as getSUMsupport64s rejects it (through the term count).
             fatal_printf("bad term in SUM: id=%d \n", id);
@@ -288,9 +250,7 @@ int evalSUM64s(DAG f, DAG X, DAG alpha, DAG x, int d, UINT64 *F, UINT64 p) {
         check_degree(k, d);
         F[k] = addmod(F[k], mulrec(m, cv, P), p);
     }
-    int deg = d;
-    while (deg >= 0 && F[deg] == 0) --deg;
-    return deg;
+    return strip_degree(F, d);
 }
 
 }  // extern "C"

@@ -21,14 +21,11 @@
 #include "interp/massey.h"
 #include "poly/accum.h"
 #include "poly/linstep.h"
+#include "tune.h"
 
 using namespace sparsemod;
 
 namespace {
-
-// Terms n from which Massey's form is tried first. Tuned on the benchmark
-// machine (AMD EPYC, Zen 3): see docs/performance.md.
-constexpr int kMasseyMin = 64;
 
 }  // namespace
 
@@ -40,6 +37,7 @@ extern "C" {
 // -1 (L untouched) when the terms used are all zero but the input is not.
 int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
     if (N < 0) N = 0;  // no terms: the constant 1, as for N = 0
+    SPARSEMOD_ASSERT(modulus_in_range(p) && reduced(a, N - 1, p));
     while (N > 0 && a[N - 1] == 0) --N;
     const int m = N / 2, n = 2 * m;
     if (n == 0) {
@@ -60,7 +58,7 @@ int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
         return 0;
     }
     const RECIP P = recip1(p);
-    if (n >= kMasseyMin && !linear_step_vectorised(p) && is_prime_word(p, P)) {
+    if (n >= kMasseyMin && !linear_step_x8_taken() && is_prime_word(p, P)) {
         // In the cofactor slots, whose start is set again when Massey stops.
         const int d = massey(a, n, m, L, V0, p, P);
         if (d >= 0) return d;
@@ -72,11 +70,8 @@ int BerlekampMassey64s(const UINT64 *a, int N, UINT64 *L, UINT64 *W, UINT64 p) {
         int dr, dv;
         if (dB > 0 && dA - dB == 1) {
             UINT64 u = have_u ? u_next : modinv64s((long long)B[dB], (long long)p);
-            // q0 = (A[dA-1] - q1*B[dB-1])*u, formed as A[dA-1]*u - q1*(B[dB-1]*u):
-            // the same residue with one product fewer on the dependent chain.
-            UINT64 q1 = mulrec(A[dA], u, P);
-            UINT64 au = mulrec(A[dA - 1], u, P), bu = mulrec(B[dB - 1], u, P);
-            UINT64 q0 = submod(au, mulrec(q1, bu, P), p);
+            UINT64 q1, q0;
+            linear_quotient(A, dA, B, dB, u, p, P, &q1, &q0);
             dr = sub_linear_times(A, B, q1, q0, dA, dB, p, P, &u_next);
             have_u = dr == dB - 1;
             dv = sub_linear_times(V0, V1, q1, q0, d0, d1, p, P);

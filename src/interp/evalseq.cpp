@@ -1,6 +1,7 @@
 // Monomial evaluation sequences: exponents to powers of a point, sums of
 // running values by degree groups, and powers from a table of the first 64.
 #include "arith/modmul.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 
@@ -69,9 +70,7 @@ int evaladd64s(const UINT64 *V, UINT64 u, const int *C, int d, UINT64 *S, UINT64
         S[g] = reduce_two_words(hi64(sum), lo64(sum), R);
         pos += c;
     }
-    int deg = d;
-    while (deg >= 0 && S[deg] == 0) --deg;
-    return deg;
+    return strip_degree(S, d);
 }
 
 // The table holds a^0 .. a^63. For n >= 64 the top six bits of n index the

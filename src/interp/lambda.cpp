@@ -1,16 +1,16 @@
 // The monic product of linear factors x - r_i, by halving the list of roots.
 // Only the parts below the leading ones are multiplied; the two cross terms
 // are added at their shifts.
-#include "poly/linstep.h"
+#include "poly/dense.h"
+#include "tune.h"
 
 using namespace sparsemod;
 
 namespace {
 
-// Below this many roots a half is multiplied out one factor at a time: the
-// same polynomial (it is unique), without the calls and the scratch of the
-// halving at sizes where those cost more than the products.
-constexpr int kDirectRoots = 12;
+// Below kDirectRoots roots a half is multiplied out one factor at a time:
+// the same polynomial (it is unique), without the calls and the scratch of
+// the halving at sizes where those cost more than the products.
 
 // L[0..n] = prod_{i<n} (x - r_i), one factor at a time; R = recip1(p).
 void multiply_out(const UINT64 *r, int n, UINT64 *L, UINT64 p, const RECIP &R) {

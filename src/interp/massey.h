@@ -6,7 +6,7 @@
 #define SPARSEMOD_INTERP_MASSEY_H
 
 #include "poly/accum.h"
-#include "poly/linstep.h"
+#include "poly/dense.h"
 
 namespace sparsemod {
 

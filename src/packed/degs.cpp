@@ -1,5 +1,5 @@
 // Degree bounds and term counts of a POLY: one pass over its monomial words.
-#include "packed/packed.h"
+#include "packed/powers.h"
 
 using namespace sparsemod;
 

@@ -1,6 +1,7 @@
 // A POLY at a point in all variables but one: a dense polynomial in x_k.
 #include "packed/packed_x4.h"
 #include "packed/packed_x8.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 
@@ -125,10 +126,7 @@ int evaldeg64s(DAG f, int t, UINT64 *E, int dE, const UINT64 *alpha, int n, int 
 #endif
     for (; j + 4 <= t; j += 4) add_terms<4>(f, j, E, dE, P, W, p);
     for (; j < t; ++j) add_terms<1>(f, j, E, dE, P, W, p);
-    if (dE < 0) return dE;
-    int deg = dE;
-    while (deg >= 0 && E[deg] == 0) --deg;
-    return deg;
+    return strip_degree(E, dE);
 }
 
 }  // extern "C"

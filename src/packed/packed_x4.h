@@ -8,7 +8,7 @@
 #define SPARSEMOD_PACKED_PACKED_X4_H
 
 #include "arith/modmul_x4.h"
-#include "packed/packed.h"
+#include "packed/powers.h"
 
 #ifdef SPARSEMOD_HAVE_X8
 

@@ -7,7 +7,7 @@
 #define SPARSEMOD_PACKED_PACKED_X8_H
 
 #include "arith/modmul_x8.h"
-#include "packed/packed.h"
+#include "packed/powers.h"
 
 #ifdef SPARSEMOD_HAVE_X8
 

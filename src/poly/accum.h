@@ -20,25 +20,9 @@
 #define SPARSEMOD_POLY_ACCUM_H
 
 #include "arith/modmul.h"
+#include "arith/wide_sum.h"
 
 namespace sparsemod {
-
-// The three-word total T*2^128 + S of a sum of n < 2^31 products of residues.
-// T < p always: T*2^128 <= n*(p-1)^2 < 2^31 * p*2^63 < p*2^128.
-struct WideSum {
-    u128 S = 0;
-    UINT64 T = 0;
-
-    inline void fold(u128 x) {
-        S += x;
-        T += (S < x);
-    }
-    // Doubles the total (used by the square).
-    inline void twice() {
-        T = (T << 1) | (UINT64)(S >> 127);
-        S <<= 1;
-    }
-};
 
 // Products per 128-bit partial sum: with p - 1 < 2^b, each product is below
 // 2^(2b), so 2^(128-2b) of them fit in 128 bits (4 for b = 63, 256 for
@@ -48,20 +32,6 @@ inline int block_limit(UINT64 p) {
     const int b = 64 - __builtin_clzll(p - 1);
     const int e = 128 - 2 * b;
     return e >= 29 ? (1 << 29) : (1 << e);
-}
-
-// The residue of the total modulo p: the three words shifted left by the
-// record's shift (T < p keeps the top word below d), then 2-by-1 steps. The
-// first step is skipped when the top two words are already below d, which is
-// the rule for short sums and primes below 2^62.
-inline UINT64 residue(const WideSum &W, const RECIP &R) {
-    const unsigned s = (unsigned)R.shift;  // 1..63 for 2 <= p < 2^63
-    const UINT64 h = hi64(W.S), l = lo64(W.S);
-    const UINT64 u2 = (W.T << s) | (h >> (64 - s));
-    UINT64 u1 = (h << s) | (l >> (64 - s));
-    const UINT64 u0 = l << s;
-    if (u2 != 0 || u1 >= R.dlo) u1 = rem_2by1(u2, u1, R.dlo, R.inv);
-    return rem_2by1(u1, u0, R.dlo, R.inv) >> s;
 }
 
 // Adds a[0]*b[0] + a[1]*b[-1] + ... + a[n-1]*b[-(n-1)] to W: the second
@@ -110,6 +80,7 @@ struct WindowSums {
     UINT64 T[Carry ? kWindow : 1];
 
     inline void clear(int n) {
+        SPARSEMOD_ASSERT(n >= 0 && n <= kWindow);
         for (int m = 0; m < n; m++) S[m] = 0;
         if (Carry)
             for (int m = 0; m < n; m++) T[m] = 0;
@@ -143,6 +114,42 @@ struct GroupSum {
         if (Split) W.add(m, h1);
     }
 };
+
+// Output c of a group of G rows x[t] (row i+t) against Y where every row
+// reaches it (product and square): the sum of x[t]*Y[c-i-t], t < G.
+template <int G, bool Carry, bool Split>
+__attribute__((always_inline)) inline void group_all_rows(const UINT64 *x, const UINT64 *Y, int i, int c, int c0,
+                                                          WindowSums<Carry> &W) {
+    const UINT64 *b = Y + (c - i);
+    GroupSum<Split> s;
+#pragma GCC unroll 8
+    for (int t = 0; t < G; t++) s.add(t, (u128)x[t] * b[-t]);
+    s.put(W, c - c0);
+}
+
+// The outputs i+d+1 .. i+d+G-1 of a group of G rows x[t] (row i+t) against
+// Y of degree d (product and square), those within c0 .. c1 of the run:
+// output i+d+m takes rows m .. G-1 only, x[t]*Y[d+m-t]. Constant bounds,
+// unrolled, unless the run's boundary cuts through them.
+template <int G, bool Carry, bool Split>
+__attribute__((always_inline)) inline void group_top(const UINT64 *x, const UINT64 *Y, int i, int d, int c0, int c1,
+                                                     WindowSums<Carry> &W) {
+    if (i + d + 1 >= c0 && i + d + G - 1 <= c1) {
+#pragma GCC unroll 8
+        for (int m = 1; m < G; m++) {
+            GroupSum<Split> s;
+#pragma GCC unroll 8
+            for (int t = m; t < G; t++) s.add(t, (u128)x[t] * Y[d + m - t]);
+            s.put(W, i + d + m - c0);
+        }
+    } else {
+        for (int c = (c0 > i + d + 1 ? c0 : i + d + 1); c <= i + d + G - 1 && c <= c1; c++) {
+            GroupSum<Split> s;
+            for (int t = c - i - d; t < G; t++) s.add(t, (u128)x[t] * Y[c - i - t]);
+            s.put(W, c - c0);
+        }
+    }
+}
 
 }  // namespace sparsemod
 

@@ -1,5 +1,5 @@
 // The derivative of a dense polynomial.
-#include "arith/modmul.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 
@@ -11,9 +11,7 @@ int poldiff64s(const UINT64 *A, int d, UINT64 *D, UINT64 p) {
     RECIP R = recip1(p);
     if (d <= 0) return -1;
     for (int i = 1; i <= d; i++) D[i - 1] = mulrec((UINT64)i, A[i], R);
-    int e = d - 1;
-    while (e >= 0 && D[e] == 0) e--;
-    return e;
+    return strip_degree(D, d - 1);
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // Division with remainder of dense polynomials, in place.
 #include "poly/accum.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 
@@ -12,6 +13,7 @@ extern "C" {
 int poldiv64s(UINT64 *A, const UINT64 *B, int dA, int dB, UINT64 p) {
     if (dB < 0) fatal("division by zero");
     if (dA < dB) return dA;
+    SPARSEMOD_ASSERT(modulus_in_range(p) && A != B && B[dB] != 0 && reduced(A, dA, p) && reduced(B, dB, p));
     const RECIP R = recip1(p);
     const int K = block_limit(p);
     const UINT64 u = modinv64s((long long)B[dB], (long long)p);
@@ -28,9 +30,7 @@ int poldiv64s(UINT64 *A, const UINT64 *B, int dA, int dB, UINT64 p) {
         // u*t by the record gives the same residue as a hardware product.
         A[i] = (i >= dB && u != 1) ? mulrec_shifted(t, us, R) >> R.shift : t;
     }
-    int e = dB - 1;
-    while (e >= 0 && A[e] == 0) e--;
-    return e;
+    return strip_degree(A, dB - 1);
 }
 
 }  // extern "C"

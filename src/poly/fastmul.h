@@ -13,6 +13,7 @@
 #define SPARSEMOD_POLY_FASTMUL_H
 
 #include "arith/modmul.h"
+#include "tune.h"
 
 namespace sparsemod {
 
@@ -20,16 +21,6 @@ namespace sparsemod {
 // (with the classical kernels' sums and the frames a call stays below 56 KiB
 // of stack, measured; see the header preamble).
 constexpr int kScratchWords = 5120;
-
-// Karatsuba from this many coefficients of the shorter factor on (products)
-// and of the base (squares); below, the classical kernels. Tuned on the
-// benchmark machine (AMD EPYC, Zen 3, AVX2, no AVX-512), see
-// docs/performance.md: products of 48..63 split into halves of 24..32,
-// which took 2-12 % off lengths whose halvings end there (1000, 1500, 750)
-// against a base of 64 and left powers of two (base 32 either way) as they
-// were; squares gained nothing from 64, 80 or 128.
-constexpr int kKaratsubaMul = 48;
-constexpr int kKaratsubaSqr = 100;
 
 // C[0..dA+dB] = A*B, classical, dA, dB >= 0; C may be A or B; every word written.
 void mul_classical(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p, const RECIP &R);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "poly/linstep.h"
+#include "poly/scaled_step.h"
 
 using namespace sparsemod;
 
@@ -55,6 +56,7 @@ extern "C" {
 // ends in A[0..dG]; B is clobbered; returns dG.
 int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
     if (dB < 0) fatal("division by zero");
+    SPARSEMOD_ASSERT(modulus_in_range(p) && A != B && reduced(A, dA, p) && reduced(B, dB, p));
     const RECIP P = recip1(p);
     UINT64 *U = A, *V = B;
     int du = dA, dv = dB;
@@ -87,11 +89,8 @@ int polgcd64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 p) {
         if (!general_only && dv > 0 && du - dv == 1) {
             // Degree-one step: the quotient a*x + b from the top two words.
             UINT64 w = have_w ? w_next : modinv64s((long long)V[dv], (long long)p);
-            // b = (U[du-1] - a*V[dv-1])*w, formed as U[du-1]*w - a*(V[dv-1]*w):
-            // the same residue with one product fewer on the dependent chain.
-            UINT64 a = mulrec(U[du], w, P);
-            UINT64 uw = mulrec(U[du - 1], w, P), vw = mulrec(V[dv - 1], w, P);
-            UINT64 b = submod(uw, mulrec(a, vw, P), p);
+            UINT64 a, b;
+            linear_quotient(U, du, V, dv, w, p, P, &a, &b);
             // The step of polsubmulP (the same words, with the inversion of
             // the next leading word folded in), and its report when the
             // degree did not change.

@@ -54,11 +54,8 @@ void polgcdext64s(UINT64 *A, UINT64 *B, int dA, int dB, UINT64 *G, UINT64 *S, UI
         int r;
         if (dv != 0 && du - dv == 1) {
             UINT64 w = have_w ? w_next : modinv64s((long long)V[dv], (long long)p);
-            // b = (U[du-1] - a*V[dv-1])*w, formed as U[du-1]*w - a*(V[dv-1]*w):
-            // the same residue with one product fewer on the dependent chain.
-            UINT64 a = mulrec(U[du], w, P);
-            UINT64 uw = mulrec(U[du - 1], w, P), vw = mulrec(V[dv - 1], w, P);
-            UINT64 b = submod(uw, mulrec(a, vw, P), p);
+            UINT64 a, b;
+            linear_quotient(U, du, V, dv, w, p, P, &a, &b);
             r = sub_linear_times(U, V, a, b, du, dv, p, P, &w_next);
             if (r < 0) w_next = w;  // V stays: its inverse is w
             have_w = r < 0 || r == dv - 1;

@@ -3,7 +3,7 @@
 
 #include "poly/accum.h"
 #include "poly/fastmul.h"
-#include "poly/linstep.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 
@@ -63,29 +63,9 @@ void product_window(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB,
             s0.put(W, c - c0);
             s1.put(W, c + 1 - c0);
         }
-        if (c == f1) {
-            const UINT64 *b = B + (c - i);
-            GroupSum<Split> s;
-#pragma GCC unroll 8
-            for (int t = 0; t < G; t++) s.add(t, prod(x[t], b[-t]));
-            s.put(W, c - c0);
-        }
+        if (c == f1) group_all_rows<G, Carry, Split>(x, B, i, c, c0, W);
         // Outputs i+dB+1 .. i+dB+G-1: rows c-i-dB .. G-1 only.
-        if (i + dB + 1 >= c0 && i + dB + G - 1 <= c1) {
-#pragma GCC unroll 8
-            for (int m = 1; m < G; m++) {
-                GroupSum<Split> s;
-#pragma GCC unroll 8
-                for (int t = m; t < G; t++) s.add(t, prod(x[t], B[dB + m - t]));
-                s.put(W, i + dB + m - c0);
-            }
-        } else {
-            for (int c = (c0 > i + dB + 1 ? c0 : i + dB + 1); c <= i + dB + G - 1 && c <= c1; c++) {
-                GroupSum<Split> s;
-                for (int t = c - i - dB; t < G; t++) s.add(t, prod(x[t], B[c - i - t]));
-                s.put(W, c - c0);
-            }
-        }
+        group_top<G, Carry, Split>(x, B, i, dB, c0, c1, W);
     }
     // The last dA+1-rowsG rows one at a time.
     for (int r = rowsG; r <= dA && r <= c1; r++) {
@@ -134,8 +114,6 @@ void product_fixed(const UINT64 *A, const UINT64 *B, UINT64 *C, const RECIP &R) 
 #pragma GCC unroll 32
     for (int k = 2 * D; k >= 0; k--) C[k] = residue(acc[k], R);
 }
-
-constexpr int kFixedMax = 8;
 
 // 1 <= d <= kFixedMax.
 template <bool Carry>
@@ -211,6 +189,7 @@ extern "C" {
 // the Karatsuba threshold on (fastmul.h) the same words by Karatsuba.
 int polmul64s(const UINT64 *A, const UINT64 *B, UINT64 *C, int dA, int dB, UINT64 p) {
     if (dA < 0 || dB < 0) return -1;
+    SPARSEMOD_ASSERT(modulus_in_range(p) && reduced(A, dA, p) && reduced(B, dB, p));
     const RECIP R = recip1(p);
     if (!mul_fast(A, B, C, dA, dB, p, R)) mul_classical(A, B, C, dA, dB, p, R);
     return strip_degree(C, dA + dB);

@@ -1,7 +1,7 @@
 // Powers of a dense polynomial modulo another, by left-to-right binary
 // powering with every square and product reduced at once.
 #include "poly/fastmul.h"
-#include "poly/linstep.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 
@@ -29,52 +29,27 @@ int times_linear_mod(const UINT64 *A, const UINT64 *R, int dR, const UINT64 *F, 
     }
     // The product has degree dF: its top word A[1]*R[dF-1] times u is the
     // quotient, and each remainder word A[0]*R[i] + A[1]*R[i-1] - q*F[i] is
-    // one sum V of three products of a residue by a shifted residue, and one
-    // reduction. Each product is below p*d, so V < 3pd < 2d*2^64, but V
-    // itself can reach 2^128 when p > 2^64/sqrt(6) (shift 1, d = 2p, 6p^2 >
-    // 2^128): the first two products are summed in 128 bits (below 2pd <
-    // 2^128), the third is added with its carry out kept. V >= d*2^64 exactly
-    // when that carry is set or the high word is >= d, and then V - d*2^64 <
-    // d*(3p - 2^64) < d*2^64: one subtraction of d from the high word (modulo
-    // 2^64, which absorbs the carry) leaves a valid input of the 2-by-1 step.
+    // one sum of three products of a residue by a shifted residue, reduced
+    // by sum3_mod (R[-1] read as 0).
     const UINT64 top = mulrec_shifted(R[dR], a1s, P) >> s;
     const UINT64 q = u == 1 ? top : mulrec(top, u, P);
     const UINT64 nqs = negmod(q, p) << s;
-    for (int i = 0; i < dF; ++i) {
-        u128 t = (u128)F[i] * nqs + (u128)R[i] * a0s;
-        bool carry = false;
-        if (i > 0) {
-            const u128 x = (u128)R[i - 1] * a1s;
-            t += x;
-            carry = t < x;
-        }
-        UINT64 h = hi64(t);
-        h = (carry || h >= d) ? h - d : h;
-        W[i] = rem_2by1(h, lo64(t), d, P.inv) >> s;
-    }
+    W[0] = sum3_mod(nqs, F[0], a0s, R[0], a1s, 0, P);
+    for (int i = 1; i < dF; ++i) W[i] = sum3_mod(nqs, F[i], a0s, R[i], a1s, R[i - 1], P);
     W[dF] = q;
     return strip_degree(W, dF - 1);
 }
 
-// From this modulus degree on the powering reduces by the precomputed
+// Whether the powering modulo F of degree d reduces by the precomputed
 // inverse of the reversed modulus (two short products per reduction instead
-// of a classical division of about dF^2 products): 384 below 2^62, 288 from
-// 2^62 on, where the classical sums are reduced every 16 or 4 products
-// instead of every 64 or more. Tuned on the benchmark machine, see
-// docs/performance.md. Up to the degree at which its arrays fit the stack
-// scratch (newton_fits), 1037.
-constexpr int kNewtonMin = 384;
-constexpr int kNewtonMinWide = 288;
-
-// The stack words of the route below for modulus degree d: the inverse
-// (d - 1 words), one product of two factors of length d and its scratch.
+// of a classical division of about d^2 products): from kNewtonMin (below
+// 2^62) or kNewtonMinWide (from 2^62 on) up to the degree at which its
+// arrays fit the stack scratch, 1037: the inverse (d - 1 words), one product
+// of two factors of length d and its scratch.
 inline bool newton_fits(int d, UINT64 p) {
     return d >= (p >> 62 ? kNewtonMinWide : kNewtonMin) &&
            (d - 1) + (2 * d - 1) + product_scratch_words(d) <= kScratchWords;
 }
-
-// Below this length a short product is the full one.
-constexpr int kShortMin = 192;
 
 // r[0..n-1] = a*b mod x^n for a, b of length n >= 1; r has room for 2n - 1
 // words (those above n - 1 are left undefined), disjoint from a, b and t; t:

@@ -2,7 +2,8 @@
 // random shifts x + c, and the root finder that isolates the distinct
 // non-zero linear factors and splits them with the generator reseeded.
 #include "arith/primality.h"
-#include "poly/linstep.h"
+#include "poly/dense.h"
+#include "tune.h"
 
 using namespace sparsemod;
 
@@ -70,11 +71,10 @@ int nonzero_root_part(UINT64 *F, int d, UINT64 *W, int e, UINT64 p) {
 // invertible modulo F, F(0) != 0). The powers are the unique residues the
 // separate powerings give, the first shift is the same draw from the same
 // state, and the generator ends where the separate route leaves it, so the
-// roots, their order and the generator state are the same. Below degree 8
-// the separate powerings stay: the primality test (seven powerings of
-// words) would be a large part of the powering it saves. Any modulus that
-// is not an odd prime takes the separate powerings too.
-constexpr int kSharedPowerMin = 8;
+// roots, their order and the generator state are the same. Below degree
+// kSharedPowerMin the separate powerings stay: the primality test (seven
+// powerings of words) would be a large part of the powering it saves. Any
+// modulus that is not an odd prime takes the separate powerings too.
 
 // F monic of degree d >= 2 with F(0) != 0, p an odd prime, W: 3d - 1 words.
 int roots_shared_power(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p, const RECIP &P) {
@@ -163,6 +163,7 @@ void polsplit64s(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
 // the order depends only on F and p.
 int polroots64s(UINT64 *F, int d, UINT64 *roots, UINT64 *W, UINT64 p) {
     if (d < 0) fatal("division by zero");
+    SPARSEMOD_ASSERT(modulus_in_range(p) && reduced(F, d, p));
     return roots_of(F, d, roots, W, p);
 }
 

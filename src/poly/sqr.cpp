@@ -1,7 +1,7 @@
 // The square of a dense polynomial: each off-diagonal product formed once.
 #include "poly/accum.h"
 #include "poly/fastmul.h"
-#include "poly/linstep.h"
+#include "poly/dense.h"
 
 using namespace sparsemod;
 
@@ -55,29 +55,9 @@ void square_window(const UINT64 *A, UINT64 *C, int d, int c0, int c1, const RECI
         }
         // Outputs 2i+2G-1 .. i+d: all G rows.
         const int f0 = c0 > 2 * i + 2 * G - 1 ? c0 : 2 * i + 2 * G - 1, f1 = c1 < i + d ? c1 : i + d;
-        for (int c = f0; c <= f1; c++) {
-            const UINT64 *b = A + (c - i);
-            GroupSum<Split> s;
-#pragma GCC unroll 8
-            for (int t = 0; t < G; t++) s.add(t, prod(x[t], b[-t]));
-            s.put(W, c - c0);
-        }
+        for (int c = f0; c <= f1; c++) group_all_rows<G, Carry, Split>(x, A, i, c, c0, W);
         // Outputs i+d+1 .. i+d+G-1: rows c-i-d .. G-1 only.
-        if (i + d + 1 >= c0 && i + d + G - 1 <= c1) {
-#pragma GCC unroll 8
-            for (int m = 1; m < G; m++) {
-                GroupSum<Split> s;
-#pragma GCC unroll 8
-                for (int t = m; t < G; t++) s.add(t, prod(x[t], A[d + m - t]));
-                s.put(W, i + d + m - c0);
-            }
-        } else {
-            for (int c = (c0 > i + d + 1 ? c0 : i + d + 1); c <= i + d + G - 1 && c <= c1; c++) {
-                GroupSum<Split> s;
-                for (int t = c - i - d; t < G; t++) s.add(t, prod(x[t], A[c - i - t]));
-                s.put(W, c - c0);
-            }
-        }
+        group_top<G, Carry, Split>(x, A, i, d, c0, c1, W);
     }
     for (int r = rowsG; r < d && 2 * r + 1 <= c1; r++) {
         const UINT64 xr = A[r];
@@ -121,8 +101,6 @@ void square_fixed(const UINT64 *A, UINT64 *C, const RECIP &R) {
 #pragma GCC unroll 32
     for (int k = 2 * D; k >= 0; k--) C[k] = finish(acc[k], a, k, R);
 }
-
-constexpr int kFixedMax = 8;
 
 // 1 <= d <= kFixedMax.
 template <bool Carry>
@@ -184,6 +162,7 @@ extern "C" {
 // From the Karatsuba threshold on (fastmul.h) the same words by Karatsuba.
 int polsqr64s(const UINT64 *A, UINT64 *C, int d, UINT64 p) {
     if (d < 0) return d;
+    SPARSEMOD_ASSERT(modulus_in_range(p) && reduced(A, d, p));
     const RECIP R = recip1(p);
     if (!sqr_fast(A, C, d, p, R)) sqr_classical(A, C, d, p, R);
     return strip_degree(C, 2 * d);

@@ -1,7 +1,7 @@
 // The degree-one step A <- A - (a*x + b)*B of a remainder sequence.
 #include <cstdio>
 
-#include "linstep.h"
+#include "poly/linstep.h"
 
 using namespace sparsemod;
 

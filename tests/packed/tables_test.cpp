@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "packed/packed.h"
+#include "packed/powers.h"
 #include "reference.h"
 
 using namespace packedref;

@@ -10,6 +10,7 @@
 
 #include "poly/linstep.h"
 #include "poly_reference.h"
+#include "poly/scaled_step.h"
 #include "testkit.h"
 
 using polyref::Poly;

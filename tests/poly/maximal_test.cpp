@@ -11,6 +11,7 @@
 #include "poly/linstep.h"
 #include "guard_words.h"
 #include "poly_reference.h"
+#include "poly/scaled_step.h"
 
 using namespace polyref;
 using testkit::kGuardMarker;

@@ -1,19 +1,19 @@
 // Packed polynomials (POLY nodes) with the recursive evaluator's power tables.
 #include <cstdio>
 
-#include "dag/monomial.h"
+#include "arith/wide_sum.h"
 #include "dag/tables.h"
+#include "tune.h"
 
 namespace sparsemod {
 
 namespace {
 
-// Exponents below 16 in up to 8 variables may use tables of the products of
-// two neighbouring fields' powers (16 x 16 words per pair, 8 KiB for 4 pairs
-// on the stack), when building them costs no more products than there are
-// terms. One product per pair of fields then replaces two.
+// Exponents below 16 in up to kPairVars variables may use tables of the
+// products of two neighbouring fields' powers (16 x 16 words per pair, 8 KiB
+// for 4 pairs on the stack), when building them costs no more products than
+// there are terms. One product per pair of fields then replaces two.
 constexpr unsigned kDigit = 16;
-constexpr unsigned kPairVars = 8;
 
 // c a POLY coefficient word: reduced mod p into *v; false when c is no
 // integer (neither immediate nor a NEGINT/POSINT node).
@@ -28,19 +28,10 @@ inline bool poly_coeff(UINT64 c, UINT64 p, const RECIP &P, UINT64 *v) {
     return true;
 }
 
-// Field i of a monomial word (i = 0 the lowest, the POLY's last variable):
-// the table of its variable, the last entry that may be read there, and the
-// variable's position in X (for powers beyond the table).
-struct Fields {
-    const UINT64 *tab[kMaxTableVars];
-    UINT64 last[kMaxTableVars];
-    int pos[kMaxTableVars];
-};
-
 // The terms one at a time: one product per non-zero exponent, the running
 // product started at the coefficient (kept shifted by P.shift). An exponent
 // beyond its table is powered by powmodP64s.
-long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const Fields &F,
+long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const FieldTables &F,
                     const PowerTables &W, UINT64 p, const RECIP &P) {
     const UINT64 s = P.shift;
     UINT64 acc = 0;
@@ -52,30 +43,12 @@ long long sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, c
         for (int i = 0; i < L.n; ++i) {
             const UINT64 e = L.field(w, i);
             if (e == 0) continue;
-            const UINT64 v = e <= F.last[i] ? F.tab[i][e] : W.power(F.pos[i], e, p, P);
-            h = mulrec_shifted(v, h, P);
+            h = mulrec_shifted(F.power(i, e, W, p, P), h, P);
         }
         acc = addmod(acc, h >> s, p);
     }
     return (long long)acc;
 }
-
-// A sum of products of two residues, each below p^2 < 2^126 (p < 2^63),
-// kept as carries 2^128 + sum in three words and reduced once at the end.
-// n products sum to below n 2^126, so the carries stay below n / 4: exact
-// for any n below 2^66.
-struct WideSum {
-    u128 sum = 0;
-    UINT64 carries = 0;
-    void add(u128 x) {
-        sum += x;
-        carries += sum < x;
-    }
-    UINT64 residue(UINT64 p, const RECIP &P) const {
-        const UINT64 limbs[3] = {lo64(sum), hi64(sum), carries};
-        return Zmodp(limbs, 3, p, P);
-    }
-};
 
 // One term of a POLY in NV variables from the pair tables (fields 2j and
 // 2j + 1 index pair table j, a last odd field odd_row), coefficient c < p:
@@ -102,8 +75,8 @@ inline u128 paired_term(UINT64 w, UINT64 c, const UINT64 (*pair)[kDigit * kDigit
 
 // The terms of a POLY in NV variables four at a time (four independent
 // product chains) from the pair tables, summed without reduction (WideSum:
-// every product below p^2 < 2^126; a POLY has fewer than 2^31 terms, so the
-// whole sum is below 2^157 and its three words never wrap) and reduced once.
+// every product below p^2; a POLY has fewer than 2^31 terms, so the top word
+// stays below p) and reduced once.
 // The residue is the same as the sum of the terms reduced one by one.
 template <int NV>
 long long sum_terms_paired(const UINT64 *term, size_t terms, const UINT64 (*pair)[kDigit * kDigit],
@@ -120,17 +93,17 @@ long long sum_terms_paired(const UINT64 *term, size_t terms, const UINT64 (*pair
         const u128 v1 = paired_term<NV>(q[2], c1, pair, odd_row, P);
         const u128 v2 = paired_term<NV>(q[4], c2, pair, odd_row, P);
         const u128 v3 = paired_term<NV>(q[6], c3, pair, odd_row, P);
-        acc.add(v0);
-        acc.add(v1);
-        acc.add(v2);
-        acc.add(v3);
+        acc.fold(v0);
+        acc.fold(v1);
+        acc.fold(v2);
+        acc.fold(v3);
     }
     for (; t < terms; ++t) {
         UINT64 c;
         if (!poly_coeff(term[2 * t + 1], p, P, &c)) return -8;
-        acc.add(paired_term<NV>(term[2 * t], c, pair, odd_row, P));
+        acc.fold(paired_term<NV>(term[2 * t], c, pair, odd_row, P));
     }
-    return (long long)acc.residue(p, P);
+    return (long long)residue(acc, P);
 }
 
 // sum_terms_paired for nv = 2 .. 8 variables.
@@ -162,11 +135,11 @@ long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const R
     if (len < 2 || word_id(f[1]) != SEQ) return -7;
     const DAG V = word_node(f[1]);
     const unsigned m = node_length(V);
-    // LENGTH 0 is no SEQ; more than 63 variables leave no bit per field.
-    if (m == 0 || m - 1 > (unsigned)kMaxTableVars) return -7;
+    // LENGTH 0 is no SEQ; more than kMaxPolyVars leave no bit per field.
+    if (m == 0 || m - 1 > (unsigned)kMaxPolyVars) return -7;
     const int nv = (int)m - 1;
 
-    Fields F;
+    FieldTables F;
     const long long xn = dag_length(X);
     for (int k = 1; k <= nv; ++k) {
         int j = 0;
@@ -176,9 +149,7 @@ long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const R
             puts("poly is not fully evaluated");
             return -7;
         }
-        F.tab[nv - k] = W.T[j];
-        F.last[nv - k] = W.last(j);
-        F.pos[nv - k] = j;
+        F.bind(nv - k, W, j);
     }
     if (len <= 2) return 0;
     // A trailing monomial word without its coefficient: that coefficient is

@@ -1,62 +1,45 @@
 // Packed distributed polynomials (POLY nodes) at a point.
 #include <cstdio>
 
-#include "dag/monomial.h"
-#include "dag/node.h"
+#include "packed/powers.h"
+#include "tune.h"
 
 namespace sparsemod {
 
 namespace {
 
-// The packed format cuts a word into at least two fields of one bit or
-// more, so a POLY has at most 63 variables.
-constexpr unsigned kMaxVars = 63;
+// Exponents are read in base 16 (DigitRows): row k of a variable v holds
+// v^(d*16^k) for the digits d = 0..15, so a power costs one product per
+// non-zero digit.
+constexpr unsigned kDigit = DigitRows::kDigit;
+constexpr unsigned digits_of_bits(unsigned b) { return DigitRows::digits_of_bits(b); }
 
-// Exponents are read in base 16. Row k of a variable v holds v^(d*16^k) for
-// the digits d = 0..15, so a power costs one product per non-zero digit.
-constexpr unsigned kDigit = 16;
-
-// Rows a field of b bits can need: one per base-16 digit of a b-bit number.
-constexpr unsigned digits_of_bits(unsigned b) { return (b + 3) / 4; }
-
-// The rows of all variables fit 63 rows (8 KiB of stack) for every variable
-// count: nv * digits_of_bits(floor(64 / (nv + 1))) <= 63.
+// The rows of all variables fit their storage for every variable count:
+// nv * digits_of_bits(floor(64 / (nv + 1))) <= 63.
 constexpr unsigned max_rows() {
     unsigned most = 0;
-    for (unsigned nv = 1; nv <= kMaxVars; ++nv) {
+    for (unsigned nv = 1; nv <= (unsigned)kMaxPolyVars; ++nv) {
         unsigned r = nv * digits_of_bits(64 / (nv + 1));
         if (r > most) most = r;
     }
     return most;
 }
-constexpr unsigned kMaxRows = 63;
-static_assert(max_rows() <= kMaxRows, "power rows must fit their storage");
+static_assert(max_rows() <= DigitRows::kMaxRows, "power rows must fit their storage");
 
 // Rows beyond the first (digits above the lowest) cost up to 16 products
-// each to build; below this many terms, larger exponents are powered with
-// powmodP64s instead.
-constexpr unsigned kDigitRowsMinTerms = 4;
-
-// POLYs of up to kPairVars variables whose exponents are all below 16 may
-// also tabulate the products of two neighbouring fields' powers, one table
-// of 16 x 16 words per pair (8 KiB for 4 pairs), when that costs no more
-// products than there are terms.
-constexpr unsigned kPairVars = 8;
+// each to build; below kDigitRowsMinTerms terms, larger exponents are
+// powered with powmodP64s instead. POLYs of up to kPairVars variables whose
+// exponents are all below 16 may also tabulate the products of two
+// neighbouring fields' powers, one table of 16 x 16 words per pair (8 KiB
+// for 4 pairs), when that costs no more products than there are terms.
 
 // Field i of w, 0 <= i < L.n.
 inline UINT64 field(UINT64 w, int i, const MonomialLayout &L) { return L.field_at(w, L.field_shift(i)); }
 
-// Powers of the variables: row[i] points at the rows of the variable in
-// field i (row[i][16k + d] = value^(d*16^k)); rows[i] of them are filled.
-struct Powers {
-    const UINT64 *row[kMaxVars];
-    unsigned rows[kMaxVars];
-};
-
 // Sum of the terms, one product per non-zero base-16 digit of every
 // exponent (or powmodP64s for an exponent beyond the rows).
-UINT64 sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const Powers &W, const UINT64 *value, UINT64 p,
-                 const RECIP &P) {
+UINT64 sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, const DigitRows &W, const UINT64 *value,
+                 UINT64 p, const RECIP &P) {
     const UINT64 s = P.shift;
     UINT64 acc = 0;
     for (size_t t = 0; t < terms; ++t) {
@@ -85,7 +68,7 @@ UINT64 sum_terms(const UINT64 *term, size_t terms, const MonomialLayout &L, cons
 // Sum of the terms when every exponent is below 16 and pair tables are
 // built: one product per pair of fields (and one for a last odd field),
 // without branches; two terms at a time, as two independent product chains.
-UINT64 sum_terms_paired(const UINT64 *term, size_t terms, const MonomialLayout &L, const Powers &W,
+UINT64 sum_terms_paired(const UINT64 *term, size_t terms, const MonomialLayout &L, const DigitRows &W,
                         const UINT64 (*pair)[kDigit * kDigit], UINT64 p, const RECIP &P) {
     const UINT64 s = P.shift;
     const int npairs = L.n / 2;
@@ -132,12 +115,12 @@ UINT64 eval_poly(DAG f, DAG X, const UINT64 *vals, const UINT64 *missing, UINT64
     if (len < 2 || word_id(f[1]) != SEQ) fatal("evalPOLY: bad variables");
     const DAG V = word_node(f[1]);
     const unsigned m = node_length(V);
-    // LENGTH 0 is no SEQ at all; more than 63 variables leave no bit per field.
-    if (m == 0 || m - 1 > kMaxVars) fatal("evalPOLY: bad variables");
+    // LENGTH 0 is no SEQ at all; more than kMaxPolyVars leave no bit per field.
+    if (m == 0 || m - 1 > (unsigned)kMaxPolyVars) fatal("evalPOLY: bad variables");
     const unsigned nv = m - 1;
 
     // value[i]: the value of the variable in field i, i.e. variable nv - i.
-    UINT64 value[kMaxVars];
+    UINT64 value[kMaxPolyVars];
     const long long xn = dag_length(X);
     for (unsigned k = 1; k <= nv; ++k) {
         int j = find_index(X, xn, V[k]);
@@ -164,34 +147,19 @@ UINT64 eval_poly(DAG f, DAG X, const UINT64 *vals, const UINT64 *missing, UINT64
     // bitwise part of top (so e >> 4k <= top >> 4k, the top row's `need`,
     // and a lower row's digit is at most 15), and e < 16 for the pair
     // tables and the single row when all_small.
-    UINT64 storage[kMaxRows * kDigit];
-    Powers W;
-    UINT64 top[kMaxVars];
+    DigitRows W;
+    UINT64 top[kMaxPolyVars];
     bool all_small = true;
     if (nv) {
         UINT64 any = 0;
         for (size_t t = 0; t < terms; ++t) any |= term[2 * t];
-        UINT64 *next = storage;
         for (unsigned i = 0; i < nv; ++i) {
             top[i] = field(any, i, L);
             if (top[i] >= kDigit) all_small = false;
             unsigned rows = 1;
             if (terms >= kDigitRowsMinTerms)
                 while (rows < digits_of_bits(L.b) && (top[i] >> (4 * rows)) != 0) ++rows;
-            UINT64 *r = next;
-            next += rows * kDigit;
-            W.row[i] = r;
-            W.rows[i] = rows;
-            // Row k: powers of base = value^(16^k), up to digit 15, or in the
-            // top row only up to the top digit of the largest exponent.
-            UINT64 base = value[i];
-            for (unsigned k = 0; k < rows; ++k, r += kDigit) {
-                const UINT64 need = k + 1 < rows ? kDigit - 1 : (top[i] >> (4 * k)) < kDigit ? top[i] >> (4 * k) : kDigit - 1;
-                r[0] = 1;
-                if (need >= 1) r[1] = base;
-                for (UINT64 d = 2; d <= need; ++d) r[d] = mulrec(base, r[d - 1], P);
-                if (k + 1 < rows) base = mulrec(base, r[kDigit - 1], P);  // base^16
-            }
+            W.add((int)i, value[i], top[i], rows, P);
         }
     }
 
