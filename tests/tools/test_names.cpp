@@ -57,10 +57,10 @@ TEST(Names, ResultListsVariablesInNaturalOrder) {
     read_expression("x10*x2 + x12 + x1 + x2^2 + x9", e);
     EXPECT_EQ(e.names, (std::vector<std::string>{"x1", "x2", "x9", "x10", "x12"}));
     std::vector<Term> terms = {
-        {{0, 0, 0, 0, 1}, 1}, {{1, 0, 0, 0, 0}, 1}, {{0, 0, 1, 0, 0}, 1}, {{0, 1, 0, 1, 0}, 1}, {{0, 2, 0, 0, 0}, 1}};
+        {{0, 0, 0, 0, 1}, "1"}, {{1, 0, 0, 0, 0}, "1"}, {{0, 0, 1, 0, 0}, "1"}, {{0, 1, 0, 1, 0}, "1"}, {{0, 2, 0, 0, 0}, "1"}};
     EXPECT_EQ(format_polynomial(terms, e.names), "x2^2 + x2*x10 + x1 + x9 + x12");
     // Names given out of order: the printing orders them itself.
     std::vector<std::string> names = {"x10", "x2", "x1"};
-    terms = {{{1, 0, 0}, 1}, {{0, 1, 0}, -2}, {{0, 0, 1}, 3}, {{1, 1, 1}, 5}};
+    terms = {{{1, 0, 0}, "1"}, {{0, 1, 0}, "-2"}, {{0, 0, 1}, "3"}, {{1, 1, 1}, "5"}};
     EXPECT_EQ(format_polynomial(terms, names), "5*x1*x2*x10 + 3*x1 - 2*x2 + x10");
 }

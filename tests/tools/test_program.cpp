@@ -8,6 +8,8 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include "run_program.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,58 +20,6 @@
 #include <vector>
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs the program with these arguments and this text on standard input
-// (through a pipe, as a shell would give it); standard output and error go
-// to files, so that neither can fill up.
-Outcome run(std::vector<std::string> args, const std::string &input = "") {
-    char out_path[] = "/tmp/sparse-interp-out-XXXXXX", err_path[] = "/tmp/sparse-interp-err-XXXXXX";
-    int out = mkstemp(out_path), err = mkstemp(err_path);
-    int in[2];
-    if (pipe(in) != 0) ADD_FAILURE() << "pipe";
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        close(in[0]);
-        close(in[1]);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char *> argv{const_cast<char *>(SPARSE_INTERP_PROGRAM)};
-        for (std::string &a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(SPARSE_INTERP_PROGRAM, argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    // A program that stops reading early closes the pipe: the rest is dropped.
-    signal(SIGPIPE, SIG_IGN);
-    for (size_t at = 0; at < input.size();) {
-        ssize_t n = write(in[1], input.data() + at, input.size() - at);
-        if (n <= 0) break;
-        at += (size_t)n;
-    }
-    close(in[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(out);
-    close(err);
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), slurp(out_path), slurp(err_path)};
-    unlink(out_path);
-    unlink(err_path);
-    return r;
-}
 
 std::string recovered(const std::vector<std::string> &args, const std::string &input = "") {
     std::vector<std::string> a{"--quiet"};

@@ -2,6 +2,8 @@
 
 #include <gmpxx.h>
 
+#include "sparseinterp.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -196,7 +198,7 @@ private:
 
 // Fills X, degree, table and log2_coeff from e.f and e.names.
 void analyze(Expression &e) {
-    if (e.names.size() > 63) throw InputError("too many variables: at most 63");
+    if (e.names.size() > (size_t)kMaxVariables) throw InputError("too many variables: at most 63");
     std::map<UINT64, int> index;
     std::vector<host::Word> vars;
     for (size_t i = 0; i < e.names.size(); ++i) {
@@ -299,7 +301,7 @@ void read_expression(const std::string &text, Expression &e) {
 void random_expression(long terms, int nvars, long degree, uint64_t seed, int bits, Expression &e) {
     if (terms < 0 || nvars < 0 || degree < 0 || bits < 1)
         throw InputError("--random T,N,D,SEED needs T, N, D >= 0 and --bits at least 1");
-    if (nvars > 63) throw InputError("too many variables: at most 63");
+    if (nvars > kMaxVariables) throw InputError("too many variables: at most 63");
     double room = std::pow((double)degree + 1, nvars);
     if ((double)terms > room) throw InputError("--random: more terms than monomials of that degree");
     std::mt19937_64 rng(seed);
@@ -349,22 +351,28 @@ Eval64sBox::Eval64sBox(Expression &e) : f_(e.f), X_(e.X), n_((int)e.names.size()
     D_ = e.heap.list(d);
 }
 
-void Eval64sBox::evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const {
+int Eval64sBox::call(void *ctx, const uint64_t *points, long count, uint64_t *values, uint64_t p) {
+    const Eval64sBox &box = *static_cast<const Eval64sBox *>(ctx);
+    const int n_ = box.n_;
     // A LIST of the values, rebuilt in place for each point: the immediate of
     // a residue v is v itself below 2^62, else v - p (the same residue).
-    std::vector<UINT64> seq(n_ + 1), list(2);
+    UINT64 seq[kMaxVariables + 1], list[2];
     seq[0] = host::header(SEQ, (unsigned)n_ + 1);
     list[0] = host::header(LIST, 2);
-    list[1] = host::ref(seq.data());
-    for (int k = 0; k < count; ++k) {
+    list[1] = host::ref(seq);
+    for (long k = 0; k < count; ++k) {
         for (int v = 0; v < n_; ++v) {
             UINT64 x = points[(size_t)k * n_ + v];
             seq[v + 1] = host::imm(x <= (UINT64)host::kImmediateMax ? (long long)x : (long long)x - (long long)p);
         }
-        long long r = eval64s(f_, X_, list.data(), D_, p);
-        if (r < 0) throw Failure("the expression cannot be evaluated: eval64s returned " + std::to_string(r));
-        values[k] = (UINT64)r;
+        long long r = eval64s(box.f_, box.X_, list, box.D_, p);
+        if (r < 0) {
+            sparseinterp_box_error(("the expression cannot be evaluated: eval64s returned " + std::to_string(r)).c_str());
+            return 1;
+        }
+        values[k] = (uint64_t)r;
     }
+    return 0;
 }
 
 bool natural_less(const std::string &a, const std::string &b) {
@@ -416,8 +424,8 @@ std::string format_polynomial(std::vector<Term> terms, const std::vector<std::st
     std::string out;
     for (size_t j = 0; j < terms.size(); ++j) {
         const Term &t = terms[j];
-        bool negative = t.coeff < 0;
-        mpz_class mag = abs(t.coeff);
+        const bool negative = t.coeff[0] == '-';
+        const std::string mag = t.coeff.substr(negative);
         if (j == 0) out += negative ? "-" : "";
         else out += negative ? " - " : " + ";
         std::string mono;
@@ -427,9 +435,9 @@ std::string format_polynomial(std::vector<Term> terms, const std::vector<std::st
             mono += names[v];
             if (t.exps[v] > 1) mono += "^" + std::to_string(t.exps[v]);
         }
-        if (mono.empty()) out += mag.get_str();
-        else if (mag == 1) out += mono;
-        else out += mag.get_str() + "*" + mono;
+        if (mono.empty()) out += mag;
+        else if (mag == "1") out += mono;
+        else out += mag + "*" + mono;
     }
     return out;
 }

@@ -6,11 +6,11 @@
 #define SPARSE_INTERP_EXPR_H
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host.h"
-#include "interp.h"
 
 namespace sparse_interp {
 
@@ -19,6 +19,9 @@ class InputError : public std::runtime_error {
 public:
     explicit InputError(const std::string &message) : std::runtime_error(message) {}
 };
+
+// Variables of an expression, at most.
+constexpr int kMaxVariables = 63;
 
 struct Expression {
     host::Heap heap;
@@ -46,11 +49,12 @@ void read_expression(const std::string &text, Expression &e);
 // magnitude below 2^bits. A packed POLY when its exponents fit, else a SUM.
 void random_expression(long terms, int nvars, long degree, uint64_t seed, int bits, Expression &e);
 
-// The expression as a black box, evaluated by eval64s at each point.
-class Eval64sBox : public BlackBox {
+// The expression as a black box, evaluated by eval64s at each point: call
+// is the engine's callback (sparseinterp.h), with ctx this box.
+class Eval64sBox {
 public:
     explicit Eval64sBox(Expression &e);
-    void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override;
+    static int call(void *ctx, const uint64_t *points, long count, uint64_t *values, uint64_t p);
 
 private:
     UINT64 f_;
@@ -63,9 +67,18 @@ private:
 // text. A strict total order.
 bool natural_less(const std::string &a, const std::string &b);
 
+// A term of the result: its exponents, one per variable, and its
+// coefficient in decimal, "a" or "a/b", non-zero.
+struct Term {
+    std::vector<long long> exps;
+    std::string coeff;
+};
+
 // The polynomial in the host's syntax: each monomial once, the variables in
 // the natural order of their names, terms by total degree descending, then by
-// exponents in that variable order, descending; "0" for no terms.
+// exponents in that variable order, descending; "0" for no terms. A rational
+// coefficient is printed a/b, as in 1/3*x - 2/7*y (which the host's syntax,
+// without division, does not read back).
 std::string format_polynomial(std::vector<Term> terms, const std::vector<std::string> &names);
 
 }  // namespace sparse_interp

@@ -1,13 +1,16 @@
 // sparse-interp: recovers the expanded polynomial behind an expression that
 // it may only evaluate modulo primes at points (a black box), by Ben-Or/
-// Tiwari sparse interpolation on the library's kernels.
+// Tiwari sparse interpolation: a front end over libsparseinterp, whose
+// black box is an expression of the stand-in host evaluated by eval64s, or a
+// compiled function loaded from a shared object.
 //
-//   sparse-interp [options] EXPR | - | --file F
+//   sparse-interp [options] EXPR | - | --file F | --black-box FILE.so[:SYMBOL]
 //
 // Run with --help for the options. The result goes to standard output in the
 // syntax of the input; the phase times, the progress line and messages go to
 // standard error. Exit status: 0 success, 1 the recovery or its check failed,
 // 2 bad input or usage.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +25,7 @@
 #include <thread>
 
 #include "expr.h"
-#include "field.h"
-#include "interp.h"
+#include "sparseinterp.h"
 
 using namespace sparse_interp;
 
@@ -33,6 +35,7 @@ const char kUsage[] =
     "usage: sparse-interp [options] EXPR\n"
     "       sparse-interp [options] -          EXPR read from standard input\n"
     "       sparse-interp [options] --file F   EXPR read from the file F\n"
+    "       sparse-interp [options] --black-box FILE.so[:SYMBOL] --vars N --degree D\n"
     "Recovers the expanded polynomial behind EXPR, evaluating it only modulo primes.\n"
     "EXPR, e.g. \"(x + 2*y - 1)^5 - x*y\": integers of any size, names, ( ) and\n"
     "  ^ or **  power (binds tightest, one per factor): x^3, x**3, x^(3), (x+1)^2\n"
@@ -59,6 +62,21 @@ const char kUsage[] =
     "                       quarter of an hour or so on one thread): refused at\n"
     "                       once (exit 2) when the structure's bounds ask for\n"
     "                       more, stopped (exit 1) when the terms found do\n"
+    "  --black-box FILE.so[:SYMBOL]\n"
+    "                       a compiled black box instead of EXPR: SYMBOL (default\n"
+    "                       black_box) in the shared object FILE.so, a C function\n"
+    "                       int SYMBOL(void *ctx, const uint64_t *points, long count,\n"
+    "                                  uint64_t *values, uint64_t p)\n"
+    "                       that sets values[k] to f at the k-th point (N residues)\n"
+    "                       mod p for k < count and returns 0 (non-zero: failure),\n"
+    "                       on several threads at once; ctx is NULL. Its variables\n"
+    "                       are x1..xN; it needs --vars and --degree or --degrees\n"
+    "  --vars N             the number of variables of --black-box (1 to 4096)\n"
+    "  --degrees D1,...,DN  degree bound per variable of --black-box\n"
+    "  --rational           rational coefficients, printed a/b in lowest terms\n"
+    "                       (1/3*x - 2/7*y): the syntax of EXPR has no division,\n"
+    "                       so such a result cannot be given back as EXPR. Without\n"
+    "                       it a rational polynomial is an error (exit 1)\n"
     "  --quiet              no phase table, no check line and no progress line\n"
     "Exit status: 0 success; 1 the recovery or its check failed, or the values\n"
     "passed a limit (the input was accepted, the run ended without a result);\n"
@@ -102,7 +120,7 @@ std::string read_input(const std::string &path) {
 // a second goes on: in place on a terminal, a line a second otherwise.
 class Monitor {
 public:
-    explicit Monitor(Progress &p) : progress_(p), tty_(isatty(2)), thread_([this] { run(); }) {}
+    explicit Monitor(const SPARSEINTERP *job) : job_(job), tty_(isatty(2)), thread_([this] { run(); }) {}
     ~Monitor() {
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -124,48 +142,102 @@ private:
             if (!tty_ && now - last < std::chrono::seconds(1)) continue;
             last = now;
             double s = std::chrono::duration<double>(now - start).count();
-            long done = progress_.done, total = progress_.total;
+            long done = 0, total = 0;
+            const char *phase = sparseinterp_progress(job_, &done, &total);
             if (total > 0)
-                fprintf(stderr, "%ssparse-interp: %.1f s, %s %ld/%ld%s", tty_ ? "\r" : "", s,
-                        progress_.phase.load(), done, total, tty_ ? "    " : "\n");
+                fprintf(stderr, "%ssparse-interp: %.1f s, %s %ld/%ld%s", tty_ ? "\r" : "", s, phase, done, total,
+                        tty_ ? "    " : "\n");
             else
-                fprintf(stderr, "%ssparse-interp: %.1f s, %s%s", tty_ ? "\r" : "", s, progress_.phase.load(),
+                fprintf(stderr, "%ssparse-interp: %.1f s, %s%s", tty_ ? "\r" : "", s, phase,
                         tty_ ? "            " : "\n");
             fflush(stderr);
             printed_ = true;
         }
     }
-    Progress &progress_;
+    const SPARSEINTERP *job_;
     bool tty_, printed_ = false, stop_ = false;
     std::mutex m_;
     std::condition_variable cv_;
     std::thread thread_;
 };
 
-void print_phases(const Phases &t, double total, const Expression &e, const Settings &s) {
+void print_phases(const SPARSEINTERP *job, double total, int nvars, int threads) {
+    auto sec = [&](int phase) { return sparseinterp_seconds(job, phase); };
+    const unsigned long long values = sparseinterp_count(job, SPARSEINTERP_VALUES),
+                             primes = sparseinterp_count(job, SPARSEINTERP_PRIMES),
+                             terms = sparseinterp_count(job, SPARSEINTERP_TERMS);
     fprintf(stderr, "phase              seconds\n");
-    fprintf(stderr, "evaluation        %8.3f   %ld values\n", t.evaluation, t.values);
-    fprintf(stderr, "Berlekamp-Massey  %8.3f\n", t.berlekamp_massey);
-    fprintf(stderr, "roots             %8.3f\n", t.roots);
-    fprintf(stderr, "logarithms        %8.3f\n", t.logarithms);
-    fprintf(stderr, "solve             %8.3f\n", t.solve);
-    fprintf(stderr, "reconstruction    %8.3f   %d prime%s\n", t.reconstruction, t.primes, t.primes == 1 ? "" : "s");
-    fprintf(stderr, "check             %8.3f\n", t.check);
-    fprintf(stderr, "total             %8.3f   %d term%s, %zu variable%s, %d thread%s\n", total, t.terms,
-            t.terms == 1 ? "" : "s", e.names.size(), e.names.size() == 1 ? "" : "s", s.threads,
-            s.threads == 1 ? "" : "s");
+    fprintf(stderr, "evaluation        %8.3f   %llu values\n", sec(SPARSEINTERP_EVALUATION), values);
+    fprintf(stderr, "Berlekamp-Massey  %8.3f\n", sec(SPARSEINTERP_BERLEKAMP_MASSEY));
+    fprintf(stderr, "roots             %8.3f\n", sec(SPARSEINTERP_ROOTS));
+    fprintf(stderr, "logarithms        %8.3f\n", sec(SPARSEINTERP_LOGARITHMS));
+    fprintf(stderr, "solve             %8.3f\n", sec(SPARSEINTERP_SOLVE));
+    fprintf(stderr, "reconstruction    %8.3f   %llu prime%s\n", sec(SPARSEINTERP_RECONSTRUCTION), primes,
+            primes == 1 ? "" : "s");
+    fprintf(stderr, "check             %8.3f\n", sec(SPARSEINTERP_CHECK));
+    fprintf(stderr, "total             %8.3f   %llu term%s, %d variable%s, %d thread%s\n", total, terms,
+            terms == 1 ? "" : "s", nvars, nvars == 1 ? "" : "s", threads, threads == 1 ? "" : "s");
 }
+
+// A list of integers in [lo, hi] separated by commas.
+std::vector<long long> numbers(const char *option, const std::string &text, long long lo, long long hi) {
+    std::vector<long long> out;
+    size_t at = 0;
+    for (;;) {
+        size_t comma = text.find(',', at);
+        out.push_back(number(option, text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), lo, hi));
+        if (comma == std::string::npos) return out;
+        at = comma + 1;
+    }
+}
+
+// A compiled black box: SYMBOL of a shared object, loaded at once.
+struct Plugin {
+    void *handle = nullptr;
+    SPARSEINTERP_BOX box = nullptr;
+    ~Plugin() {
+        if (handle) dlclose(handle);
+    }
+    // spec is FILE[:SYMBOL], the symbol after the last ':' past the last '/'.
+    void load(const std::string &spec) {
+        std::string file = spec, symbol = "black_box";
+        const size_t slash = spec.rfind('/'), colon = spec.rfind(':');
+        if (colon != std::string::npos && (slash == std::string::npos || colon > slash)) {
+            file = spec.substr(0, colon);
+            symbol = spec.substr(colon + 1);
+        }
+        if (file.empty() || symbol.empty()) throw InputError("--black-box needs FILE.so or FILE.so:SYMBOL");
+        // A name without a slash would be looked up in the system's library
+        // path: the file is meant, so name it as one.
+        const std::string path = file.find('/') == std::string::npos ? "./" + file : file;
+        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) throw InputError("cannot load the black box '" + file + "': " + dlerror());
+        dlerror();
+        void *f = dlsym(handle, symbol.c_str());
+        if (!f) throw InputError("no function '" + symbol + "' in the black box '" + file + "'");
+        box = reinterpret_cast<SPARSEINTERP_BOX>(f);
+    }
+};
+
+// The exit status of an engine status: 2 for bad input or a refused job, 1
+// for a run without a result.
+int exit_status(int status) { return status == SPARSEINTERP_REFUSED ? 2 : 1; }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     Expression e;
-    Settings settings;
-    bool quiet = false;
+    std::vector<long long> degrees;  // of the black box
+    Plugin plugin;
+    int threads = 1, nvars = 0;
+    uint64_t seed = 1, modulus = 0;
+    long max_terms = 10000000;
+    double max_work = 1e12;
+    bool quiet = false, rational = false;
     try {
-        std::string text, random, source;  // source: the file of EXPR, "-" for standard input
-        bool have_text = false, read = false, example = false;
-        long long degree = -1, bits = 60;
+        std::string text, random, source, black_box;  // source: the file of EXPR, "-" for standard input
+        bool have_text = false, read = false, example = false, have_degrees = false;
+        long long degree = -1, bits = 60, vars = -1;
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
             auto value = [&]() -> std::string {
@@ -177,6 +249,15 @@ int main(int argc, char **argv) {
                 return 0;
             } else if (a == "--degree") {
                 degree = number("--degree", value(), 0, 1LL << 62);
+            } else if (a == "--degrees") {
+                degrees = numbers("--degrees", value(), 0, 1LL << 62);
+                have_degrees = true;
+            } else if (a == "--vars") {
+                vars = number("--vars", value(), 1, 4096);
+            } else if (a == "--black-box") {
+                black_box = value();
+            } else if (a == "--rational") {
+                rational = true;
             } else if (a == "--file") {
                 if (have_text) throw Usage("one expression only (quote it)");
                 source = value();
@@ -186,22 +267,20 @@ int main(int argc, char **argv) {
             } else if (a == "--bits") {
                 bits = number("--bits", value(), 1, 1 << 20);
             } else if (a == "--mod") {
-                settings.modular = true;
-                settings.modulus = (UINT64)number("--mod", value(), 2, (long long)(~0ULL >> 1));
-                if (!is_prime(settings.modulus)) throw Usage("--mod needs a prime below 2^63");
+                modulus = (uint64_t)number("--mod", value(), 2, (long long)(~0ULL >> 1));
             } else if (a == "--max-terms") {
-                settings.max_terms = (long)number("--max-terms", value(), 1, 1LL << 29);
+                max_terms = (long)number("--max-terms", value(), 1, 1LL << 29);
             } else if (a == "--max-work") {
                 std::string w = value();
                 char *end = nullptr;
                 double v = strtod(w.c_str(), &end);
                 if (w.empty() || *end || !(v >= 1))
                     throw Usage("--max-work needs a number of word operations >= 1, not '" + w + "'");
-                settings.max_work = v;
+                max_work = v;
             } else if (a == "--threads") {
-                settings.threads = (int)number("--threads", value(), 1, 1024);
+                threads = (int)number("--threads", value(), 1, 1024);
             } else if (a == "--seed") {
-                settings.seed = (uint64_t)number("--seed", value(), 0, (long long)(~0ULL >> 1));
+                seed = (uint64_t)number("--seed", value(), 0, (long long)(~0ULL >> 1));
             } else if (a == "--example") {
                 example = true;
             } else if (a == "--quiet") {
@@ -216,9 +295,22 @@ int main(int argc, char **argv) {
                 throw Usage("one expression only (quote it)");
             }
         }
-        if (example + have_text + !random.empty() != 1)
-            throw Usage("give exactly one of EXPR, -, --file F, --random T,N,D,SEED, --example");
-        if (!random.empty()) {
+        if (example + have_text + !random.empty() + !black_box.empty() != 1)
+            throw Usage("give exactly one of EXPR, -, --file F, --random T,N,D,SEED, --example, --black-box FILE.so");
+        if (black_box.empty() && (vars >= 0 || have_degrees))
+            throw Usage("--vars and --degrees go with --black-box (an expression's variables come from it)");
+        if (!black_box.empty()) {
+            if (vars < 0) throw Usage("--black-box needs --vars N, its number of variables");
+            if (have_degrees == (degree >= 0))
+                throw Usage("--black-box needs its degree bounds: --degree D (every variable) or --degrees D1,...,DN");
+            if (have_degrees && (long long)degrees.size() != vars)
+                throw Usage("--degrees gives " + std::to_string(degrees.size()) + " bound" +
+                            (degrees.size() == 1 ? "" : "s") + " for " + std::to_string(vars) + " variable" +
+                            (vars == 1 ? "" : "s"));
+            if (!have_degrees) degrees.assign(vars, degree);
+            nvars = (int)vars;
+            plugin.load(black_box);
+        } else if (!random.empty()) {
             long long v[4];
             size_t at = 0;
             for (int k = 0; k < 4; ++k) {
@@ -228,16 +320,20 @@ int main(int argc, char **argv) {
                 v[k] = number("--random", random.substr(at, comma - at), 0, k == 3 ? (long long)(~0ULL >> 1) : 1 << 30);
                 at = comma + 1;
             }
-            if (v[0] > settings.max_terms)
+            if (v[0] > max_terms)
                 throw InputError("too many terms: --random asks for " + std::to_string(v[0]) + ", above --max-terms " +
-                                 std::to_string(settings.max_terms));
+                                 std::to_string(max_terms));
             random_expression(v[0], (int)v[1], v[2], (uint64_t)v[3], (int)bits, e);
         } else {
             if (example) fprintf(stderr, "example: %s\n", kExample);
             if (read) text = read_input(source);
             read_expression(example ? kExample : text, e);
         }
-        if (degree >= 0) e.degree.assign(e.names.size(), degree);
+        if (black_box.empty()) {
+            if (degree >= 0) e.degree.assign(e.names.size(), degree);
+            degrees = e.degree;
+            nvars = (int)e.names.size();
+        }
     } catch (const Usage &u) {
         fprintf(stderr, "sparse-interp: %s\n%s", u.what(), kUsage);
         return 2;
@@ -246,40 +342,57 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    Problem problem;
-    problem.nvars = (int)e.names.size();
-    problem.degree = e.degree;
-    problem.log2_coeff = e.log2_coeff;
-    problem.term_bound = e.terms;
-    Progress progress;
-    settings.progress = &progress;
-    Phases times;
-    std::vector<Term> terms;
-    auto t0 = std::chrono::steady_clock::now();
-    try {
-        Eval64sBox box(e);
-        std::unique_ptr<Monitor> monitor(quiet ? nullptr : new Monitor(progress));
-        terms = interpolate(box, problem, settings, times);
-    } catch (const Refusal &f) {
-        fprintf(stderr, "sparse-interp: %s\n", f.what());
-        return 2;
-    } catch (const Failure &f) {
-        fprintf(stderr, "sparse-interp: %s\n", f.what());
-        // A bound beyond any 63-bit prime is bad input, not a failed recovery.
-        return strncmp(f.what(), "degree bound", 12) == 0 ? 2 : 1;
-    } catch (const std::exception &x) {  // out of memory, or a fault of the tool itself
-        fprintf(stderr, "sparse-interp: internal error: %s\n", x.what());
+    std::unique_ptr<SPARSEINTERP, void (*)(SPARSEINTERP *)> job(sparseinterp_new(nvars, degrees.data()),
+                                                               sparseinterp_free);
+    if (!job) {
+        fprintf(stderr, "sparse-interp: out of memory\n");
         return 1;
     }
+    SPARSEINTERP *J = job.get();
+    if (!plugin.box) {
+        sparseinterp_set_coeff_bits(J, e.log2_coeff);
+        sparseinterp_set_term_bound(J, e.terms);
+    }
+    sparseinterp_set_threads(J, threads);
+    sparseinterp_set_seed(J, seed);
+    sparseinterp_set_rational(J, rational);
+    sparseinterp_set_max_terms(J, max_terms);
+    sparseinterp_set_max_work(J, max_work);
+    if (sparseinterp_set_modulus(J, modulus) != SPARSEINTERP_OK) {
+        fprintf(stderr, "sparse-interp: --mod needs a prime below 2^63\n%s", kUsage);
+        return 2;
+    }
+    auto t0 = std::chrono::steady_clock::now();
+    int status;
+    {
+        std::unique_ptr<Eval64sBox> box(plugin.box ? nullptr : new Eval64sBox(e));
+        std::unique_ptr<Monitor> monitor(quiet ? nullptr : new Monitor(J));
+        status = plugin.box ? sparseinterp_run(J, plugin.box, nullptr) : sparseinterp_run(J, Eval64sBox::call, box.get());
+    }
+    if (status != SPARSEINTERP_OK) {
+        fprintf(stderr, "sparse-interp: %s\n", sparseinterp_error(J));
+        return exit_status(status);
+    }
     double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::string out = format_polynomial(terms, e.names);
+    std::vector<Term> terms(sparseinterp_terms(J));
+    for (long k = 0; k < (long)terms.size(); ++k) {
+        const long long *x = sparseinterp_exponents(J, k);
+        terms[k].exps.assign(x, x + nvars);
+        terms[k].coeff = sparseinterp_coefficient(J, k);
+    }
+    std::vector<std::string> names = e.names;
+    if (plugin.box)
+        for (int v = 0; v < nvars; ++v) names.push_back("x" + std::to_string(v + 1));
+    std::string out = format_polynomial(terms, names);
     fwrite(out.data(), 1, out.size(), stdout);
     fputc('\n', stdout);
     fflush(stdout);
     if (!quiet) {
-        fprintf(stderr, "checked: the result agrees with the expression at %d random point%s modulo the prime %llu\n",
-                times.check_points, times.check_points == 1 ? "" : "s", (unsigned long long)times.check_prime);
-        print_phases(times, total, e, settings);
+        const unsigned long long points = sparseinterp_count(J, SPARSEINTERP_CHECK_POINTS);
+        fprintf(stderr, "checked: the result agrees with the %s at %llu random point%s modulo the prime %llu\n",
+                plugin.box ? "black box" : "expression", points, points == 1 ? "" : "s",
+                (unsigned long long)sparseinterp_count(J, SPARSEINTERP_CHECK_PRIME));
+        print_phases(J, total, nvars, threads);
     }
     return 0;
 }

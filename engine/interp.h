@@ -1,7 +1,9 @@
 // interp.h -- black-box sparse interpolation of a multivariate polynomial
-// with integer coefficients: Ben-Or/Tiwari at powers of an element of order
-// at least the number of monomials, under a Kronecker map, then integer coefficients by Chinese remaindering over
-// further primes with the support known.
+// with integer or rational coefficients: Ben-Or/Tiwari at powers of an
+// element of order at least the number of monomials, under a Kronecker map,
+// then the coefficients by Chinese remaindering over further primes with the
+// support known (and rational reconstruction). The engine's own C++ form,
+// behind the C interface of sparseinterp.h.
 #ifndef SPARSE_INTERP_INTERP_H
 #define SPARSE_INTERP_INTERP_H
 
@@ -42,6 +44,25 @@ public:
     explicit Refusal(const std::string &message) : Failure(message) {}
 };
 
+// A failure that no further attempt (other primes, another point) can help:
+// a limit reached, a rational result without the setting.
+class Stop : public Failure {
+public:
+    explicit Stop(const std::string &message) : Failure(message) {}
+};
+
+// The black box's own failure, with its message.
+class BoxError : public Stop {
+public:
+    explicit BoxError(const std::string &message) : Stop(message) {}
+};
+
+// The run was asked to stop.
+class Cancelled : public Stop {
+public:
+    Cancelled() : Stop("cancelled") {}
+};
+
 // What is known of the polynomial beforehand.
 struct Problem {
     int nvars = 0;
@@ -70,11 +91,13 @@ struct Progress {
 struct Settings {
     int threads = 1;
     bool modular = false;  // recover modulo `modulus` instead of over the integers
+    bool rational = false; // rational coefficients allowed (by rational reconstruction)
     UINT64 modulus = 0;    // prime, 2 <= modulus < 2^63
     uint64_t seed = 1;     // of the tool's own choices (primes, points, check points)
     long max_terms = 10000000;  // more terms than this: refused, or stopped; at most 2^29
     double max_work = 1e12;     // estimated word operations beyond this: refused, or stopped
     Progress *progress = nullptr;
+    const std::atomic<bool> *cancel = nullptr;  // set: the run throws Cancelled soon
 };
 
 // Seconds spent per phase, and counts for the report.
@@ -91,14 +114,21 @@ struct Phases {
 struct Term {
     std::vector<long long> exps;  // one exponent per variable
     mpz_class coeff;              // non-zero; in [0, modulus) in modular mode
+    mpz_class den = 1;            // > 0, prime to coeff; 1 but for rational results
 };
+
+// Wang's rational reconstruction: the n/d with n = d*c mod M, |n| and
+// 0 < d both at most sqrt(M/2), gcd(n, d) = 1; false when there is none.
+// c in [0, M).
+bool rational_reconstruction(const mpz_class &c, const mpz_class &M, mpz_class &n, mpz_class &d);
 
 // The polynomial behind f, its terms in no particular order, after a check
 // at fresh random points modulo a fresh prime (modulo the modulus in modular
 // mode). Throws Refusal when the degree bounds do not fit a 63-bit prime or
 // the problem's bounds put the job beyond the settings' limits; Failure when
 // the values do not come from a polynomial within the bounds, show more terms
-// or work than the limits, or the check fails.
+// or work than the limits, the coefficients are rational without the
+// setting, or the check fails; BoxError from f; Cancelled.
 std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const Settings &settings, Phases &times);
 
 // Estimated word operations of a recovery of t terms with coefficients of

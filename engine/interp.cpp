@@ -58,6 +58,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Throws Cancelled once the run has been asked to stop.
+void poll(const Settings &s) {
+    if (s.cancel && s.cancel->load(std::memory_order_relaxed)) throw Cancelled();
+}
+
 double seconds_since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -98,9 +103,11 @@ std::vector<UINT64> kronecker_point(const Field &F, const Kronecker &K) {
 
 // out[i - from] = f(alpha^i) for from <= i < to.
 void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &alpha, long from, long to, UINT64 *out,
-                 int threads, Progress *progress) {
+                 int threads, const Settings &s) {
     const size_t n = alpha.size();
+    Progress *progress = s.progress;
     parallel_for(threads, to - from, 64, [&](long begin, long end) {
+        poll(s);
         std::vector<UINT64> power(n), points(n * (size_t)(end - begin) + 1);
         for (size_t v = 0; v < n; ++v) power[v] = F.pow(alpha[v], (UINT64)(from + begin));
         for (long i = begin; i < end; ++i)
@@ -152,12 +159,6 @@ std::vector<UINT64> transposed_vandermonde(const UINT64 *a, const std::vector<UI
 struct Support {
     std::vector<UINT64> exponent;  // Kronecker exponents
     std::vector<UINT64> residue;   // coefficients mod p
-};
-
-// A limit of the settings reached: no further attempt can help.
-class Stop : public Failure {
-public:
-    explicit Stop(const std::string &message) : Failure(message) {}
 };
 
 std::string sci(double x) {
@@ -238,7 +239,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
         a.resize(target);
         auto t0 = Clock::now();
         if (s.progress) s.progress->set("evaluation", N, target);
-        draw_values(f, F, alpha, N, target, a.data() + N, s.threads, s.progress);
+        draw_values(f, F, alpha, N, target, a.data() + N, s.threads, s);
         times.evaluation += seconds_since(t0);
         times.values += target - N;
         N = target;
@@ -268,6 +269,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
     limit_work(estimated_work(t, log2_coeff), std::to_string(t) + " terms" +
                (log2_coeff >= 0 ? " with coefficients of up to " + sci(std::ceil(log2_coeff)) + " bits" : ""), s);
     auto t0 = Clock::now();
+    poll(s);
     if (s.progress) s.progress->start("roots", t);
     // With the order 2^a beyond 2^s, Graeffe's squarings first bring the roots
     // omega^E down to the subgroup of order 2^s, where they stay distinct
@@ -287,6 +289,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
                       "of degree " + std::to_string(t) + " with " + std::to_string(count) +
                       " distinct roots)");
     t0 = Clock::now();
+    poll(s);
     if (s.progress) s.progress->start("logarithms", t);
     sup.exponent.resize(t);
     parallel_for(s.threads, t, 64, [&](long b, long e) {
@@ -301,6 +304,7 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
     });
     times.logarithms += seconds_since(t0);
     t0 = Clock::now();
+    poll(s);
     if (s.progress) s.progress->start("solve", t);
     sup.residue = transposed_vandermonde(a.data(), roots, p, s.threads, &L, s.progress ? &s.progress->done : nullptr);
     times.solve += seconds_since(t0);
@@ -309,12 +313,12 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
 
 // Coefficients modulo the prime of F for a known support: t values, one solve.
 std::vector<UINT64> known_support(const BlackBox &f, const Field &F, const Kronecker &K,
-                                  const std::vector<UINT64> &exponent, int threads, Progress *progress,
+                                  const std::vector<UINT64> &exponent, int threads, const Settings &s,
                                   double &eval_time, double &solve_time) {
     const long t = (long)exponent.size();
     std::vector<UINT64> a(t), m(t);
     auto t0 = Clock::now();
-    draw_values(f, F, kronecker_point(F, K), 0, t, a.data(), threads, progress);
+    draw_values(f, F, kronecker_point(F, K), 0, t, a.data(), threads, s);
     eval_time = seconds_since(t0);
     t0 = Clock::now();
     parallel_for(threads, t, 256, [&](long b, long e) {
@@ -331,30 +335,86 @@ mpz_class symmetric(const mpz_class &c, const mpz_class &M, const mpz_class &hal
     return c > half ? mpz_class(c - M) : c;
 }
 
-// The integer coefficients: residues modulo further primes, combined by
-// Garner's method in the symmetric range, until one more prime changes none.
-std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UINT64 p1,
-                                            std::set<UINT64> &used, std::mt19937_64 &rng,
-                                            const Problem &problem, const Settings &s, Phases &times) {
+// n / d mod q, or ~0 when q divides d.
+UINT64 reduce(const mpz_class &n, const mpz_class &d, UINT64 q) {
+    const UINT64 dq = reduce(d, q);
+    if (dq == 0) return ~0ULL;
+    return mulmod64(reduce(n, q), modinv64s((long long)dq, (long long)q), q);
+}
+
+}  // namespace
+
+bool rational_reconstruction(const mpz_class &c, const mpz_class &M, mpz_class &n, mpz_class &d) {
+    mpz_class bound = M / 2;
+    mpz_sqrt(bound.get_mpz_t(), bound.get_mpz_t());
+    mpz_class r0 = M, r1 = c, t0 = 0, t1 = 1, q, x;
+    while (r1 > bound) {
+        mpz_fdiv_qr(q.get_mpz_t(), x.get_mpz_t(), r0.get_mpz_t(), r1.get_mpz_t());
+        r0.swap(r1);
+        r1.swap(x);
+        x = t0 - q * t1;
+        t0.swap(t1);
+        t1.swap(x);
+    }
+    if (abs(t1) > bound || t1 == 0) return false;
+    mpz_gcd(x.get_mpz_t(), r1.get_mpz_t(), t1.get_mpz_t());
+    if (x != 1) return false;
+    n = t1 < 0 ? mpz_class(-r1) : r1;
+    d = abs(t1);
+    return true;
+}
+
+namespace {
+
+// The coefficients, num[j] / den[j]: residues modulo further primes,
+// combined by Garner's method, until one more prime changes none of the
+// integers in the symmetric range, or (when rationals are looked for) agrees
+// with all the rational reconstructions. Rationals are looked for in rational
+// and modular mode, and otherwise once no integer within a known coefficient
+// bound fits, or when there is no bound: a reconstruction with a
+// denominator, confirmed by the next prime where the integers are not, is a
+// rational polynomial, a failure without the setting. One more prime than
+// needed is the margin of either result; the final check covers both. The
+// reconstructions are tried at the first prime of each batch only (batches
+// double), one coefficient after another until one disagrees, so that they
+// cost about what the Chinese remaindering does.
+void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UINT64 p1, std::set<UINT64> &used,
+                  std::mt19937_64 &rng, const Problem &problem, const Settings &s, Phases &times,
+                  std::vector<mpz_class> &num, std::vector<mpz_class> &den) {
     const size_t t = sup.exponent.size();
     std::vector<mpz_class> C(t), S(t);
     mpz_class M = (unsigned long)p1, half = M / 2;
-    for (size_t j = 0; j < t; ++j) S[j] = C[j] = (unsigned long)sup.residue[j];
+    for (size_t j = 0; j < t; ++j) C[j] = (unsigned long)sup.residue[j];
     for (size_t j = 0; j < t; ++j) S[j] = symmetric(C[j], M, half);
     ++times.primes;
-    if (t == 0) return S;
+    num = S;
+    den.assign(t, 1);
+    if (t == 0) return;
     // Primes exceed 2^62: a bound B on the coefficients needs 2B < M, about
     // (log2 B + 1) / 62 primes, and one more to see nothing change.
-    long batch = problem.log2_coeff >= 0 ? (long)std::ceil((problem.log2_coeff + 1) / 62.0) : 1;
+    const bool bounded = problem.log2_coeff >= 0;
+    long batch = bounded ? (long)std::ceil((problem.log2_coeff + 1) / 62.0) : 1;
     batch = std::max(1L, std::min(batch, 256L));
     // The progress counts the values drawn at the further primes against t
     // for each prime the bound asks for (and the confirming one); without a
     // bound, for each prime drawn so far.
-    const long expected = problem.log2_coeff >= 0 ? batch + 1 : 0;
+    const long expected = bounded ? batch + 1 : 0;
+    // Integers within the bound have settled after this many bits of M and
+    // the margin prime; without rationals, no more primes can help then.
+    const double settled_bits = bounded ? problem.log2_coeff + 1 + 3 * 63 : 0;
+    const long most_primes = 4096;
+    const bool rational = s.rational || s.modular;
+    std::vector<mpz_class> rn(t), rd(t);
     long done = 0;
     for (;;) {
+        poll(s);
         limit_work(3.0 * (double)t * (double)t * (double)(done + batch),
                    std::to_string(t) + " terms with coefficients of more than " + sci(62.0 * done) + " bits", s);
+        if (done >= most_primes || (!rational && bounded && (double)mpz_sizeinbase(M.get_mpz_t(), 2) > settled_bits))
+            throw Stop("the values are not those of a polynomial with " +
+                       std::string(rational ? "rational" : "integer") + " coefficients" +
+                       (bounded && !rational ? " within the coefficient bound" : "") + " (the coefficients do not settle over " +
+                       std::to_string(times.primes) + " primes)");
         // Primes c*2^s + 1, c drawn: an element of order 2^s >= size keeps
         // the monomial values distinct, and no logarithm is taken here.
         std::vector<std::unique_ptr<Field>> fields;
@@ -369,7 +429,7 @@ std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &
         if (s.progress)
             s.progress->set("values at further primes", done * (long)t, std::max(expected, done + batch) * (long)t);
         parallel_for(outer, batch, 1, [&](long b, long) {
-            residues[b] = known_support(f, *fields[b], K, sup.exponent, inner, s.progress, eval_time[b], solve_time[b]);
+            residues[b] = known_support(f, *fields[b], K, sup.exponent, inner, s, eval_time[b], solve_time[b]);
         });
         done += batch;
         // Wall time of the batch, split between the two phases as they took.
@@ -382,13 +442,32 @@ std::vector<mpz_class> integer_coefficients(const BlackBox &f, const Kronecker &
         for (long b = 0; b < batch; ++b) {
             const UINT64 q = fields[b]->p();
             bool changed = false;
-            for (size_t j = 0; j < t && !changed; ++j) {
-                changed = reduce(S[j], q) != residues[b][j];
-            }
+            for (size_t j = 0; j < t && !changed; ++j) changed = reduce(S[j], q) != residues[b][j];
             if (!changed) {
                 ++times.primes;  // the one that confirmed
                 times.reconstruction += seconds_since(t0);
-                return S;
+                num = S;
+                return;
+            }
+            const bool look =
+                b == 0 && (rational || !bounded || (double)mpz_sizeinbase(M.get_mpz_t(), 2) > problem.log2_coeff + 1);
+            if (look) {
+                bool agree = true;
+                for (size_t j = 0; j < t && agree; ++j)
+                    agree = rational_reconstruction(C[j], M, rn[j], rd[j]) && reduce(rn[j], rd[j], q) == residues[b][j];
+                if (agree) {
+                    ++times.primes;
+                    times.reconstruction += seconds_since(t0);
+                    if (!rational) {
+                        size_t j = 0;
+                        while (rd[j] == 1) ++j;  // some denominator, else the integers had agreed
+                        throw Stop("the coefficients are rational, not integers (such as " + rn[j].get_str() + "/" +
+                                   rd[j].get_str() + "): recover with rational coefficients (--rational)");
+                    }
+                    num = rn;
+                    den = rd;
+                    return;
+                }
             }
             const UINT64 minv = modinv64s((long long)mpz_fdiv_ui(M.get_mpz_t(), q), (long long)q);
             for (size_t j = 0; j < t; ++j) {
@@ -412,14 +491,20 @@ void check(const BlackBox &f, const std::vector<Term> &terms, int nvars, UINT64 
     RECIP R = recip1(q);
     std::vector<UINT64> points((size_t)nvars * npoints + 1), values(npoints);
     for (int k = 0; k < nvars * npoints; ++k) points[k] = rng() % q;
+    poll(s);
     f.evaluate(points.data(), npoints, values.data(), q);
     if (s.progress) s.progress->start("check", npoints);
+    std::vector<UINT64> coeff(terms.size());
+    for (size_t j = 0; j < terms.size(); ++j)
+        if ((coeff[j] = reduce(terms[j].coeff, terms[j].den, q)) == ~0ULL)
+            throw Failure("check failed: the prime " + std::to_string(q) + " of the check divides a denominator");
     for (int k = 0; k < npoints; ++k) {
+        poll(s);
         const UINT64 *x = points.data() + (size_t)k * nvars;
         std::vector<UINT64> part(terms.size());
         parallel_for(s.threads, (long)terms.size(), 1024, [&](long b, long e) {
             for (long j = b; j < e; ++j) {
-                UINT64 v = reduce(terms[j].coeff, q);
+                UINT64 v = coeff[j];
                 for (int i = 0; i < nvars; ++i)
                     if (terms[j].exps[i]) v = mulrec64(v, powmodP64s(x[i], terms[j].exps[i], q, R), R);
                 part[j] = v;
@@ -500,12 +585,18 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
                 for (size_t j = 0; j < t; ++j)
                     terms.push_back({K.decode(sup.exponent[j]), mpz_class((unsigned long)sup.residue[j])});
             } else {
-                std::vector<mpz_class> c = integer_coefficients(f, K, sup, F1.p(), used, rng, problem, s, times);
+                std::vector<mpz_class> num, den;
+                coefficients(f, K, sup, F1.p(), used, rng, problem, s, times, num, den);
                 for (size_t j = 0; j < t; ++j)
-                    if (c[j] != 0) whole.push_back({K.decode(sup.exponent[j]), c[j]});  // else from another attempt
+                    if (num[j] != 0) whole.push_back({K.decode(sup.exponent[j]), num[j], den[j]});  // else from another attempt
                 if (s.modular) {
-                    for (const Term &w : whole)
-                        if (UINT64 r = reduce(w.coeff, s.modulus)) terms.push_back({w.exps, mpz_class((unsigned long)r)});
+                    for (const Term &w : whole) {
+                        const UINT64 r = reduce(w.coeff, w.den, s.modulus);
+                        if (r == ~0ULL)
+                            throw Stop("the prime " + std::to_string(s.modulus) + " divides the denominator " +
+                                       w.den.get_str() + " of a coefficient");
+                        if (r) terms.push_back({w.exps, mpz_class((unsigned long)r)});
+                    }
                 } else {
                     terms = whole;
                 }
