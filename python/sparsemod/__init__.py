@@ -527,20 +527,28 @@ class _Box:
 def _run(job, box):
     """sparseinterp_run on a thread of its own, so that this one stays free
     for signals: Ctrl-C (or any exception raised here while waiting) cancels
-    the run, which is waited for, and is raised again."""
-    status = []
-    worker = threading.Thread(target=lambda: status.append(_engine.sparseinterp_run(job, box.c_function, None)),
-                              name="sparseinterp_run", daemon=True)
-    worker.start()
+    the run, which is waited for, and is raised again. The wait is on a plain
+    lock that the run releases when it returns: an interrupted acquire leaves
+    it as it was (unlike Thread.join, which can then take a running thread
+    for finished, and let the job be freed under it)."""
+    status, finished = [], threading.Lock()
+    finished.acquire()
+
+    def work():
+        try:
+            status.append(_engine.sparseinterp_run(job, box.c_function, None))
+        finally:
+            finished.release()
+
+    threading.Thread(target=work, name="sparseinterp_run", daemon=True).start()
     try:
-        while worker.is_alive():
-            worker.join(0.05)
+        finished.acquire()
     except BaseException:
         box.stop = True
         _engine.sparseinterp_cancel(job)
         while True:
             try:
-                worker.join()
+                finished.acquire()
                 break
             except BaseException:  # a second Ctrl-C while the run stops
                 pass

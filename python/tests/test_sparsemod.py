@@ -63,6 +63,7 @@ def rand_poly(rng, d, p):
 
 
 HEADER = os.path.join(os.path.dirname(__file__), "..", "..", "include", "sparsemod.h")
+ENGINE_HEADER = os.path.join(os.path.dirname(__file__), "..", "..", "engine", "sparseinterp.h")
 
 
 class Binding(unittest.TestCase):
@@ -75,6 +76,20 @@ class Binding(unittest.TestCase):
         for name in names:
             self.assertTrue(name in sparsemod._SIGNATURES, f"{name} has no signature in the binding")
             self.assertIsNotNone(getattr(lib, name).argtypes, name)
+
+
+    @unittest.skipUnless(ENGINE and os.path.exists(ENGINE_HEADER), "needs the engine and its header")
+    def test_every_engine_function_is_bound_with_types(self):
+        with open(ENGINE_HEADER) as f:
+            names = re.findall(r"^SPARSEINTERP_API [^;(]*?\b(\w+)\s*\(", f.read(), re.M)
+        self.assertGreater(len(names), 15)
+        self.assertEqual(sorted(names), sorted(sparsemod._ENGINE_SIGNATURES))
+        for name in names:
+            self.assertIsNotNone(getattr(ENGINE, name).argtypes, name)
+
+    def test_a_missing_engine_is_an_import_error_naming_the_variable(self):
+        with self.assertRaisesRegex(ImportError, "set SPARSEINTERP_LIBRARY"):
+            sparsemod.load_engine("/nonexistent/libsparseinterp.so")
 
 
 class Packaging(unittest.TestCase):
@@ -333,12 +348,15 @@ class Interpolation(unittest.TestCase):
         def raising(x, q):
             raise KeyboardInterrupt
 
-        for f in (interrupted, raising):
+        # Each time the run must have ended before interpolate returns: the job
+        # is freed then, and a run still going would crash a later one.
+        for f in (interrupted, raising) * 3:
+            calls.clear()
             with self.subTest(f.__name__):
                 with self.assertRaises(KeyboardInterrupt):
                     sparsemod.interpolate(f, 1, 10 ** 6)
-        self.assertLess(len(calls), 100)
-        self.assertEqual(sparsemod.interpolate(lambda x, q: x[0] + 1, 1, 1), {(1,): 1, (0,): 1})
+                self.assertLess(len(calls), 100)
+                self.assertEqual(sparsemod.interpolate(lambda x, q: x[0] + 1, 1, 1), {(1,): 1, (0,): 1})
 
     @unittest.skipUnless(os.environ.get("SPARSE_INTERP_PROGRAM"), "needs the sparse-interp program (SPARSE_INTERP_PROGRAM)")
     def test_same_results_as_the_tool(self):
@@ -407,6 +425,20 @@ class Arguments(unittest.TestCase):
              "interpolate: the black box f must return an integer, not True (bool), at the point [1]"),
             (lambda: sparsemod.interpolate(lambda x, q: None, 1, 3, p),
              "interpolate: the black box f must return an integer, not None (NoneType), at the point [1]"),
+            (lambda: sparsemod.interpolate(box, 2, 3, threads=0), "interpolate: threads must satisfy 1 <= threads <= 1024, not 0"),
+            (lambda: sparsemod.interpolate(box, 2, 3, seed=-1), "interpolate: seed must satisfy 0 <= seed < 2^64, not -1"),
+            (lambda: sparsemod.interpolate(box, 5000, 1), "interpolate: nvars must be at most 4096, not 5000"),
+            (lambda: sparsemod.interpolate(box, 1, 1 << 63), "interpolate: degree must be below 2^63, not 9223372036854775808"),
+            (lambda: sparsemod.interpolate(box, 2, 3, p, rational=True),
+             "interpolate: rational=True recovers over the rationals, and takes no modulus p"),
+            (lambda: sparsemod.interpolate(lambda xs, q: 5, 1, 3, batch=True),
+             "interpolate: the batch black box f must return a list of integers, one per point, not 5"),
+            (lambda: sparsemod.interpolate(lambda xs, q: [1], 1, 3, batch=True),
+             re.compile(r"interpolate: the batch black box f returned 1 values for \d+ points")),
+            (lambda: sparsemod.interpolate(lambda xs, q: [x[0] / 2 for x in xs], 1, 3, batch=True),
+             "interpolate: the black box f must return an integer, not 0.5 (float), at the point [1]"),
+            (lambda: sparsemod.interpolate(box, 3, 1 << 40),  # refused by the engine
+             re.compile(r"interpolate: degree bound too large .*")),
             (lambda: sparsemod.mul([1, 2], [3], 91), "mul: the modulus p must be a prime, not 91 (composite)"),
             (lambda: sparsemod.gcd([7, 7], [7, 14], 91), "gcd: the modulus p must be a prime, not 91 (composite)"),
             (lambda: sparsemod.roots([1, 0, 1], 0), "roots: the modulus p must satisfy 2 <= p < 2^63, not 0"),
@@ -432,7 +464,10 @@ class Arguments(unittest.TestCase):
             with self.subTest(message):
                 with self.assertRaises(ValueError) as e:
                     call()
-                self.assertEqual(str(e.exception), message)
+                if isinstance(message, re.Pattern):
+                    self.assertRegex(str(e.exception), message)
+                else:
+                    self.assertEqual(str(e.exception), message)
 
     def test_integers_of_other_kinds_and_the_edges_are_taken(self):
         p = self.P
