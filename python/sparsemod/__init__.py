@@ -527,25 +527,41 @@ class _Box:
 def _run(job, box):
     """sparseinterp_run on a thread of its own, so that this one stays free
     for signals: Ctrl-C (or any exception raised here while waiting) cancels
-    the run, which is waited for, and is raised again. The wait is on a plain
-    lock that the run releases when it returns: an interrupted acquire leaves
-    it as it was (unlike Thread.join, which can then take a running thread
-    for finished, and let the job be freed under it)."""
-    status, finished = [], threading.Lock()
+    the run, which is waited for, and is raised again; the job is never freed
+    under a run. The run starts only once this thread is inside the try that
+    cancels it (an interrupt before leaves the thread idle and the job
+    untouched), and ends by releasing a plain lock: an interrupted acquire
+    leaves it as it was (unlike Thread.join, which can then take a running
+    thread for finished). The wait wakes every tenth of a second: a signal
+    the system hands to another thread (the engine's, or the black box's)
+    interrupts no wait here, and is only acted on when this thread runs
+    Python code again."""
+    status, go, finished, abandoned = [], threading.Lock(), threading.Lock(), []
+    go.acquire()
     finished.acquire()
 
     def work():
+        go.acquire()
+        if abandoned:
+            return
         try:
             status.append(_engine.sparseinterp_run(job, box.c_function, None))
         finally:
             finished.release()
 
-    threading.Thread(target=work, name="sparseinterp_run", daemon=True).start()
     try:
-        finished.acquire()
+        threading.Thread(target=work, name="sparseinterp_run", daemon=True).start()
+    except BaseException:
+        abandoned.append(True)
+        go.release()
+        raise
+    try:
+        go.release()
+        while not finished.acquire(timeout=0.1):
+            pass
     except BaseException:
         box.stop = True
-        _engine.sparseinterp_cancel(job)
+        _engine.sparseinterp_cancel(job)  # before the run starts, it cancels it at once
         while True:
             try:
                 finished.acquire()

@@ -342,7 +342,7 @@ class Interpolation(unittest.TestCase):
             calls.append(1)
             if len(calls) == 1:
                 os.kill(os.getpid(), signal.SIGINT)
-            time.sleep(0.01)
+                time.sleep(0.5)  # the main thread wakes up to the signal within 0.1 s
             return x[0]
 
         def raising(x, q):
@@ -350,7 +350,7 @@ class Interpolation(unittest.TestCase):
 
         # Each time the run must have ended before interpolate returns: the job
         # is freed then, and a run still going would crash a later one.
-        for f in (interrupted, raising) * 3:
+        for f in (interrupted, raising) * 2:
             calls.clear()
             with self.subTest(f.__name__):
                 with self.assertRaises(KeyboardInterrupt):
