@@ -70,9 +70,11 @@ def main():
             got = sparsemod.interpolate(box, nvars, degree, batch=True, threads=threads)
             whole = time.perf_counter() - t0
             assert got == {e: terms[e] for e in got} and len(got) == T
-            print(f"T {T} threads {threads}: whole {whole:.3f} s, inside the black box {inside[0]:.3f} s "
-                  f"({inside[1]} calls, {inside[2]} points), the callback around it {around[0] - inside[0]:.4f} s, "
-                  f"overhead {100 * (whole / inside[0] - 1):.2f} %")
+            line = f"T {T} threads {threads}: whole {whole:.3f} s ({inside[1]} calls, {inside[2]} points)"
+            if threads == 1:  # on more threads, the times inside overlap (and include waits for the lock)
+                line += (f", inside the black box {inside[0]:.3f} s, the callback around it "
+                         f"{around[0] - inside[0]:.4f} s, overhead {100 * (whole / inside[0] - 1):.2f} %")
+            print(line)
 
 
 if __name__ == "__main__":

@@ -627,7 +627,8 @@ def interpolate(f, nvars, degree, p=None, *, rational=False, threads=1, batch=Fa
         if box.error is not None:
             raise box.error
         if status != _OK:
-            message = "interpolate: " + engine.sparseinterp_error(job).decode(errors="replace")
+            message = "interpolate: " + engine.sparseinterp_error(job).decode(errors="replace").replace(
+                "(--rational)", "(rational=True)")
             if status == _CANCELLED:
                 raise KeyboardInterrupt(message)
             if status == _NO_MEMORY:

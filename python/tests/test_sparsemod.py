@@ -261,7 +261,7 @@ class Interpolation(unittest.TestCase):
                 self.assertEqual(got, want)
                 self.assertEqual(list(got), engine_order(want))
                 self.assertTrue(all(type(c) is (Fraction if rational else int) for c in got.values()))
-        with self.assertRaisesRegex(ArithmeticError, "rational"):  # a rational polynomial, but no rational=True
+        with self.assertRaisesRegex(ArithmeticError, r"rational, not integers .*\(rational=True\)$"):
             sparsemod.interpolate(lambda x, q: x[0] * pow(2, -1, q) % q, 1, 1)
         with self.assertRaises(ArithmeticError):  # x^5 with a bound of 2
             sparsemod.interpolate(lambda x, q: pow(x[0], 5, q), 1, 2, 7340033)
