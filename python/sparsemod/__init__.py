@@ -1,4 +1,4 @@
-"""ctypes binding of libsparsemod.
+"""ctypes binding of libsparsemod, and of its recovery engine libsparseinterp.
 
 Low level: ``lib`` is the loaded library with every exported function bound by
 name (argument and result types set), ``RECIP`` the reciprocal record passed by
@@ -6,9 +6,13 @@ value, ``U128`` a two-word value passed or returned by value (low word first).
 
 High level, on lists of ints (dense polynomials, constant term first, ``[]``
 for zero) modulo a prime ``p < 2**63``: :func:`mul`, :func:`divmod_poly`,
-:func:`gcd`, :func:`gcdext`, :func:`roots`, :func:`berlekamp_massey`,
-:func:`interpolate`, and the scalar helpers :func:`recip`, :func:`mulrec`,
-:func:`mul256`, :func:`mulmod128`, :func:`mulrec128`, :func:`div256`.
+:func:`gcd`, :func:`gcdext`, :func:`roots`, :func:`berlekamp_massey`, the
+scalar helpers :func:`recip`, :func:`mulrec`, :func:`mul256`,
+:func:`mulmod128`, :func:`mulrec128`, :func:`div256`, and :func:`smooth_prime`.
+
+:func:`interpolate` recovers a polynomial over the integers, the rationals or
+modulo a prime from a Python black box, by the engine (loaded on first use,
+see :func:`load_engine`).
 
 Every one of them checks its arguments first: a modulus that is no prime
 below 2^63, a coefficient, degree or count that is no integer (a float, a
