@@ -25,7 +25,6 @@
 
 #include "arith/modmul.h"
 #include "sparsemod.h"
-#include "../tests/support/testkit.h"
 
 namespace {
 
@@ -65,9 +64,23 @@ const Inputs &inputs() {
     return in;
 }
 
-// The signed extended Euclidean algorithm that defines modinv64s, kept out of
-// line as the baseline for the inverse.
-__attribute__((noinline)) UINT64 euclid_inverse(long long a, long long m) { return testkit::reference_inverse(a, m); }
+// The baseline for the inverse: the plain signed extended Euclidean algorithm
+// on words (one hardware division a step), tracking the coefficient of a
+// only, kept out of line.
+__attribute__((noinline)) UINT64 euclid_inverse(long long a, long long m) {
+    if (m == 0) return a == 1 ? 1 : 0;
+    long long x = a, c = m, f = 1, e = 0;
+    for (;;) {
+        long long q = x / c, g = x - q * c, h = f - q * e;
+        f = e;
+        x = c;
+        if (g == 0) break;
+        c = g;
+        e = h;
+    }
+    if (c != 1) return 0;
+    return (UINT64)(e < 0 ? e + m : e);
+}
 
 // ---- products over arrays of 10^5 residues ----------------------------------
 

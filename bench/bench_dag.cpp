@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/malloc_counter.h"
+#include "malloc_counter.h"
 #include "arith/modmul.h"
 #include "host.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "guard_words.h"
+#include "testkit.h"
 #include "sparsemod.h"
 
 namespace fuzz {
@@ -53,14 +54,10 @@ inline UINT64 residue(FuzzedDataProvider &in, UINT64 p) {
     }
 }
 
+using testkit::ref_mulmod;
+using testkit::ref_powmod;
+
 // Miller-Rabin with the first twelve prime bases: deterministic below 2^64.
-inline UINT64 mulmod(UINT64 a, UINT64 b, UINT64 m) { return (UINT64)((u128)a * b % m); }
-inline UINT64 powmod(UINT64 a, UINT64 n, UINT64 m) {
-    UINT64 r = 1 % m;
-    for (a %= m; n; n >>= 1, a = mulmod(a, a, m))
-        if (n & 1) r = mulmod(r, a, m);
-    return r;
-}
 inline bool is_prime(UINT64 n) {
     if (n < 2) return false;
     static const UINT64 bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
@@ -70,11 +67,11 @@ inline bool is_prime(UINT64 n) {
     int s = 0;
     while ((d & 1) == 0) d >>= 1, ++s;
     for (UINT64 b : bases) {
-        UINT64 x = powmod(b, d, n);
+        UINT64 x = ref_powmod(b, d, n);
         if (x == 1 || x == n - 1) continue;
         bool composite = true;
         for (int r = 1; r < s && composite; ++r) {
-            x = mulmod(x, x, n);
+            x = ref_mulmod(x, x, n);
             if (x == n - 1) composite = false;
         }
         if (composite) return false;

@@ -235,7 +235,7 @@ struct Reference {
         mpz_clear(z);
         return r;
     }
-    UINT64 mul(UINT64 a, UINT64 b) { return fuzz::mulmod(a, b, p); }
+    UINT64 mul(UINT64 a, UINT64 b) { return fuzz::ref_mulmod(a, b, p); }
     UINT64 power(UINT64 a, UINT64 e) {
         mpz_t z, b, x;
         mpz_init_set_ui(b, a);

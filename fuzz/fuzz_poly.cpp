@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "fuzz_common.h"
-#include "reference.h"
+#include "poly_reference.h"
 
 using fuzz::Guarded;
 using polyref::Poly;
@@ -255,7 +255,7 @@ int ref_bm(const std::vector<UINT64> &s, UINT64 p, Poly &lambda) {
             ++m;
             continue;
         }
-        const UINT64 coef = testkit::ref_mulmod(d, polyref::inverse(b, p), p);
+        const UINT64 coef = testkit::ref_mulmod(d, testkit::ref_inverse(b, p), p);
         T = C;
         for (size_t i = m; i <= n; ++i) C[i] = testkit::ref_submod(C[i], testkit::ref_mulmod(coef, B[i - m], p), p);
         if (2 * L <= (int)k) {

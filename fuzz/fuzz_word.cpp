@@ -7,19 +7,8 @@ using fuzz::u128;
 
 namespace {
 
-// a^n mod p by square and multiply with 128-bit products (n >= 0).
-UINT64 ref_pow(UINT64 a, UINT64 n, UINT64 p) { return fuzz::powmod(a, n, p); }
-
-// gcd and the inverse by the extended Euclidean algorithm on 128-bit
-// signed values (no overflow for operands below 2^63).
-UINT64 ref_gcd(UINT64 a, UINT64 b) {
-    while (b) {
-        UINT64 t = a % b;
-        a = b;
-        b = t;
-    }
-    return a;
-}
+using testkit::ref_gcd;
+using testkit::ref_powmod;
 
 void check_one(FuzzedDataProvider &in) {
     const unsigned op = in.ConsumeIntegralInRange<unsigned>(0, 9);
@@ -80,7 +69,7 @@ void check_one(FuzzedDataProvider &in) {
             long long n = (long long)fuzz::word(in);
             if (in.ConsumeBool()) n &= 0xff;
             UINT64 x = a < 0 ? (UINT64)(a + (long long)p) : (UINT64)a;
-            UINT64 want = n == 0 ? 1 : n == 1 ? x : n < 0 ? 1 : ref_pow(x, (UINT64)n, p);
+            UINT64 want = n == 0 ? 1 : n == 1 ? x : n < 0 ? 1 : ref_powmod(x, (UINT64)n, p);
             FUZZ_CHECK(powmod64s(a, n, p) == want);
             break;
         }
@@ -90,7 +79,7 @@ void check_one(FuzzedDataProvider &in) {
             UINT64 a = fuzz::word(in) % p;
             long long n = (long long)(fuzz::word(in) >> 1);
             if (in.ConsumeBool()) n &= 0xff;
-            UINT64 want = n == 1 ? a : ref_pow(a, (UINT64)n, p);
+            UINT64 want = n == 1 ? a : ref_powmod(a, (UINT64)n, p);
             FUZZ_CHECK(powmodP64s(a, n, p, recip1(p)) == want);
             break;
         }
@@ -104,14 +93,14 @@ void check_one(FuzzedDataProvider &in) {
                 FUZZ_CHECK(r == 0);
             } else {
                 FUZZ_CHECK(r < (UINT64)m);
-                FUZZ_CHECK(fuzz::mulmod((UINT64)a % (UINT64)m, r, (UINT64)m) == 1);
+                FUZZ_CHECK(testkit::ref_mulmod((UINT64)a % (UINT64)m, r, (UINT64)m) == 1);
             }
             break;
         }
         case 8: {  // modinv64s modulo a prime agrees with Fermat's a^(p-2)
             UINT64 p = fuzz::prime(in);
             UINT64 a = fuzz::word(in) % p;
-            UINT64 want = a == 0 || p == 1 ? 0 : ref_pow(a, p - 2, p);
+            UINT64 want = a == 0 || p == 1 ? 0 : ref_powmod(a, p - 2, p);
             FUZZ_CHECK(modinv64s((long long)a, (long long)p) == want);
             break;
         }

@@ -1,24 +1,23 @@
 // Plain references and fixtures for the packed-polynomial tests: POLYs built
 // with the stand-in host from explicit exponents, evaluated term by term
-// with 128-bit products, and arrays with guard words behind them.
+// with 128-bit products, and guarded arrays shared with forked children.
 #ifndef SPARSEMOD_TESTS_PACKED_REFERENCE_H
 #define SPARSEMOD_TESTS_PACKED_REFERENCE_H
 
-#include <sys/mman.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "../poly/reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 #include "host.h"
 
 namespace packedref {
 
-using polyref::pow_mod;
+using testkit::ref_powmod;
 using testkit::ref_mulmod;
+using testkit::ref_reduce;
 
 // A term as the test knows it: exponents of variables 1..n, a coefficient.
 struct Term {
@@ -68,17 +67,11 @@ inline Poly random_poly_without(host::Heap &h, int n, int t, unsigned long long 
     return make_poly(h, n, r.terms);
 }
 
-// c reduced into [0, p).
-inline UINT64 reduce(long long c, UINT64 p) {
-    long long r = c % (long long)p;
-    return (UINT64)(r < 0 ? r + (long long)p : r);
-}
-
 // Product of point[v-1]^e_v over the variables v != skip (skip = 0: all).
 inline UINT64 monomial(const Term &t, const std::vector<UINT64> &point, int skip, UINT64 p) {
     UINT64 m = 1 % p;
     for (size_t v = 1; v <= t.e.size(); ++v)
-        if ((int)v != skip) m = ref_mulmod(m, pow_mod(point[v - 1], t.e[v - 1], p), p);
+        if ((int)v != skip) m = ref_mulmod(m, ref_powmod(point[v - 1], t.e[v - 1], p), p);
     return m;
 }
 
@@ -95,41 +88,9 @@ inline std::vector<UINT64> random_point(int n, UINT64 p) {
     return a;
 }
 
-// n entries of T followed by guard entries, all set to a marker, in memory
-// shared with forked children (so what a call in run_in_child wrote before
-// it ended the process can be read back).
-template <typename T>
-struct Guarded {
-    static constexpr size_t kGuards = 4;
-    static T marker() { return (T)0x5a5a5a5a5a5a5a5aULL; }
-    T *w;
-    size_t n;
-    explicit Guarded(size_t count) : n(count) {
-        void *m = mmap(nullptr, (n + kGuards) * sizeof(T), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) abort();
-        w = (T *)m;
-        for (size_t i = 0; i < n + kGuards; ++i) w[i] = marker();
-    }
-    ~Guarded() { munmap(w, (n + kGuards) * sizeof(T)); }
-    Guarded(const Guarded &) = delete;
-    Guarded &operator=(const Guarded &) = delete;
-    T *data() { return w; }
-    bool guards_intact() const {
-        for (size_t i = n; i < n + kGuards; ++i)
-            if (w[i] != marker()) return false;
-        return true;
-    }
-    // Whether no entry at all was written.
-    bool untouched() const {
-        for (size_t i = 0; i < n + kGuards; ++i)
-            if (w[i] != marker()) return false;
-        return true;
-    }
-    std::vector<T> values() const { return std::vector<T>(w, w + n); }
-};
-
-typedef Guarded<UINT64> Words;
-typedef Guarded<int> Ints;
+// Outputs shared with forked children (fatal paths run in run_in_child).
+typedef testkit::SharedGuarded<UINT64> Words;
+typedef testkit::SharedGuarded<int> Ints;
 
 // The worked example: p = 101, f = 3 x1^2 x2 + 5 x2^3 + 7 x1 + 2 x1^2 in
 // this term order, alpha = (2, 3), beta = (4, 5); c7 replaces the
@@ -141,11 +102,7 @@ struct Worked {
     Poly poly(long long c7 = 7) { return make_poly(h, 2, {{{2, 1}, 3}, {{0, 3}, 5}, {{1, 0}, c7}, {{2, 0}, 2}}); }
 };
 
-// The line and exit status a fatal path is expected to give.
-inline void expect_fatal(const testkit::ChildResult &r, const std::string &out) {
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, out);
-}
+using testkit::expect_fatal;
 
 }  // namespace packedref
 

@@ -3,7 +3,8 @@
 
 #include <vector>
 
-#include "reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 #include "testkit.h"
 
 using polyref::Poly;
@@ -11,18 +12,18 @@ using testkit::P63;
 
 namespace {
 
-constexpr UINT64 GUARD = 0xfeedfacefeedfaceULL;
+using testkit::kGuardMarker;
 
 using polyref::kPrimes;
 
 TEST(PolyDiv, SmallCases) {
     // (x^2 - 1) / (x - 1) mod 101.
-    UINT64 A[] = {100, 0, 1, GUARD}, B[] = {100, 1};
+    UINT64 A[] = {100, 0, 1, kGuardMarker}, B[] = {100, 1};
     EXPECT_EQ(poldiv64s(A, B, 2, 1, 101), -1);
     EXPECT_EQ(A[0], 0u);
     EXPECT_EQ(A[1], 1u);
     EXPECT_EQ(A[2], 1u);
-    EXPECT_EQ(A[3], GUARD);
+    EXPECT_EQ(A[3], kGuardMarker);
     // Constant divisor: all of A becomes quotient A/c.
     UINT64 A2[] = {2, 4, 6}, c[] = {2};
     EXPECT_EQ(poldiv64s(A2, c, 2, 0, 101), -1);
@@ -46,11 +47,9 @@ TEST(PolyDiv, SmallCases) {
 TEST(PolyDiv, DivisionByZeroIsFatal) {
     UINT64 A[] = {1, 2};
     auto r = testkit::run_in_child([&] { poldiv64s(A, nullptr, 1, -1, 101); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "division by zero\n");
+    testkit::expect_fatal(r, "division by zero\n");
     r = testkit::run_in_child([&] { poldiv64s(nullptr, nullptr, -1, -1, 101); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "division by zero\n");
+    testkit::expect_fatal(r, "division by zero\n");
 }
 
 TEST(PolyDiv, RandomAgainstLongDivision) {
@@ -63,12 +62,12 @@ TEST(PolyDiv, RandomAgainstLongDivision) {
                 Poly Q, R;
                 polyref::divrem(A, B, p, Q, R);
                 Poly W = A;
-                W.push_back(GUARD);
+                W.push_back(kGuardMarker);
                 const int d = poldiv64s(W.data(), B.data(), dA, dB, p);
                 ASSERT_EQ(d, polyref::degree(R, dB)) << "p=" << p << " dA=" << dA << " dB=" << dB;
                 ASSERT_TRUE(vecequal64s(W.data(), R.data(), dB));
                 ASSERT_TRUE(vecequal64s(W.data() + dB, Q.data(), dQ + 1));
-                ASSERT_EQ(W[dA + 1], GUARD);
+                ASSERT_EQ(W[dA + 1], kGuardMarker);
             }
         }
     }
@@ -76,13 +75,13 @@ TEST(PolyDiv, RandomAgainstLongDivision) {
 
 TEST(PolySubmul, SmallCases) {
     // (x^2 + 3x + 5) - (x + 2)(x + 1) = 3 mod 101.
-    UINT64 A[] = {5, 3, 1, GUARD}, B[] = {1, 1};
+    UINT64 A[] = {5, 3, 1, kGuardMarker}, B[] = {1, 1};
     EXPECT_EQ(polsubmul(A, B, 1, 2, 2, 1, 101), 0);
     EXPECT_EQ(A[0], 3u);
     EXPECT_EQ(A[1], 0u);
     EXPECT_EQ(A[2], 0u);
-    EXPECT_EQ(A[3], GUARD);
-    UINT64 A1[] = {5, 3, 1, GUARD};
+    EXPECT_EQ(A[3], kGuardMarker);
+    UINT64 A1[] = {5, 3, 1, kGuardMarker};
     EXPECT_EQ(testkit::capture_stdout([&] { EXPECT_EQ(polsubmulP(A1, B, 1, 2, 2, 1, 101, recip1(101)), 0); }), "");
     EXPECT_TRUE(vecequal64s(A, A1, 4));
 
@@ -95,16 +94,16 @@ TEST(PolySubmul, SmallCases) {
     EXPECT_EQ(A2[0], 7u);
 
     // dB >= dA: A is zero-extended first (garbage above dA is replaced).
-    UINT64 A3[] = {1, GUARD, GUARD, GUARD, GUARD}, B3[] = {1, 2, 3};
+    UINT64 A3[] = {1, kGuardMarker, kGuardMarker, kGuardMarker, kGuardMarker}, B3[] = {1, 2, 3};
     // 1 - (x + 1)(3x^2 + 2x + 1) = -3x^3 - 5x^2 - 3x
     EXPECT_EQ(polsubmul(A3, B3, 1, 1, 0, 2, 101), 3);
     EXPECT_EQ(A3[0], 0u);
     EXPECT_EQ(A3[1], 98u);
     EXPECT_EQ(A3[2], 96u);
     EXPECT_EQ(A3[3], 98u);
-    EXPECT_EQ(A3[4], GUARD);
+    EXPECT_EQ(A3[4], kGuardMarker);
     // The zero polynomial as A.
-    UINT64 A4[] = {GUARD, GUARD, GUARD};
+    UINT64 A4[] = {kGuardMarker, kGuardMarker, kGuardMarker};
     EXPECT_EQ(polsubmul(A4, B3, 0, 1, -1, 1, 101), 1);
     EXPECT_EQ(A4[0], 100u);
     EXPECT_EQ(A4[1], 99u);
@@ -134,12 +133,12 @@ TEST(PolySubmul, RandomAgainstReference) {
                 for (int i = 0; i <= dA; i++) ref[i] = A[i];
                 Poly lin = polyref::mul(Poly{b, a}, B, p);
                 for (int i = 0; i <= dB + 1; i++) ref[i] = testkit::ref_submod(ref[i], lin[i], p);
-                Poly W(top + 2, GUARD), V(top + 2, GUARD);
+                Poly W(top + 2, kGuardMarker), V(top + 2, kGuardMarker);
                 for (int i = 0; i <= dA; i++) W[i] = V[i] = A[i];
                 const int d = polsubmul(W.data(), B.data(), a, b, dA, dB, p);
                 ASSERT_EQ(d, polyref::degree(ref, top + 1)) << "p=" << p << " dA=" << dA << " dB=" << dB;
                 ASSERT_TRUE(vecequal64s(W.data(), ref.data(), top + 1));
-                ASSERT_EQ(W[top + 1], GUARD);
+                ASSERT_EQ(W[top + 1], kGuardMarker);
                 int dP = 0;
                 std::string out = testkit::capture_stdout([&] { dP = polsubmulP(V.data(), B.data(), a, b, dA, dB, p, recip1(p)); });
                 ASSERT_EQ(dP, d);

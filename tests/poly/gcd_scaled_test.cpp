@@ -9,7 +9,7 @@
 #include <string>
 
 #include "poly/linstep.h"
-#include "reference.h"
+#include "poly_reference.h"
 #include "testkit.h"
 
 using polyref::Poly;

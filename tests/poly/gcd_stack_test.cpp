@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "malloc_counter.h"
-#include "reference.h"
+#include "poly_reference.h"
 #include "testkit.h"
 
 using polyref::Poly;

@@ -6,10 +6,12 @@
 
 #include <utility>
 
-#include "reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 #include "testkit.h"
 
 using polyref::Poly;
+using testkit::GuardWords;
 using testkit::P63;
 
 namespace {
@@ -31,19 +33,19 @@ void check_product(const Poly &A, const Poly &B, UINT64 p) {
     const int dA = (int)A.size() - 1, dB = (int)B.size() - 1, n = dA + dB + 1;
     const Poly ref = polyref::mul_summed(A, B, p);
     const int want = polyref::degree(ref, n);
-    polyref::Guarded C(n);
+    GuardWords C(n);
     ASSERT_EQ(polmul64s(A.data(), B.data(), C.data(), dA, dB, p), want) << "p=" << p << " dA=" << dA << " dB=" << dB;
     ASSERT_TRUE(vecequal64s(C.data(), ref.data(), n)) << "p=" << p << " dA=" << dA << " dB=" << dB;
-    ASSERT_TRUE(C.guards_intact());
-    polyref::Guarded A2(n), B2(n);
+    ASSERT_TRUE(C.intact());
+    GuardWords A2(n), B2(n);
     A2.load(A);
     B2.load(B);
     ASSERT_EQ(polmul64s(A2.data(), B.data(), A2.data(), dA, dB, p), want);
     ASSERT_TRUE(vecequal64s(A2.data(), ref.data(), n)) << "C = A, p=" << p << " dA=" << dA << " dB=" << dB;
-    ASSERT_TRUE(A2.guards_intact());
+    ASSERT_TRUE(A2.intact());
     ASSERT_EQ(polmul64s(A.data(), B2.data(), B2.data(), dA, dB, p), want);
     ASSERT_TRUE(vecequal64s(B2.data(), ref.data(), n)) << "C = B, p=" << p << " dA=" << dA << " dB=" << dB;
-    ASSERT_TRUE(B2.guards_intact());
+    ASSERT_TRUE(B2.intact());
 }
 
 // polsqr64s into a fresh array and in place, and polmul64s(A, A), against
@@ -52,22 +54,22 @@ void check_square(const Poly &A, UINT64 p) {
     const int d = (int)A.size() - 1, n = 2 * d + 1;
     const Poly ref = polyref::mul_summed(A, A, p);
     const int want = polyref::degree(ref, n);
-    polyref::Guarded C(n), M(n), S(n);
+    GuardWords C(n), M(n), S(n);
     ASSERT_EQ(polsqr64s(A.data(), C.data(), d, p), want) << "p=" << p << " d=" << d;
     ASSERT_TRUE(vecequal64s(C.data(), ref.data(), n)) << "p=" << p << " d=" << d;
-    ASSERT_TRUE(C.guards_intact());
+    ASSERT_TRUE(C.intact());
     ASSERT_EQ(polmul64s(A.data(), A.data(), M.data(), d, d, p), want);
     ASSERT_TRUE(vecequal64s(M.data(), ref.data(), n)) << "A*A, p=" << p << " d=" << d;
-    ASSERT_TRUE(M.guards_intact());
+    ASSERT_TRUE(M.intact());
     S.load(A);
     ASSERT_EQ(polsqr64s(S.data(), S.data(), d, p), want);
     ASSERT_TRUE(vecequal64s(S.data(), ref.data(), n)) << "C = A, p=" << p << " d=" << d;
-    ASSERT_TRUE(S.guards_intact());
+    ASSERT_TRUE(S.intact());
     // One array as both factors and the output.
     S.load(A);
     ASSERT_EQ(polmul64s(S.data(), S.data(), S.data(), d, d, p), want);
     ASSERT_TRUE(vecequal64s(S.data(), ref.data(), n)) << "C = A = B, p=" << p << " d=" << d;
-    ASSERT_TRUE(S.guards_intact());
+    ASSERT_TRUE(S.intact());
 }
 
 TEST(Karatsuba, EqualLengthsAcrossThresholds) {

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 #include "testkit.h"
 
 using polyref::Poly;
@@ -13,7 +14,7 @@ using testkit::P63;
 
 namespace {
 
-constexpr UINT64 GUARD = 0xdeadbeefcafef00dULL;
+using testkit::kGuardMarker;
 
 TEST(PolyPrint, ExactLines) {
     struct Case {
@@ -47,20 +48,20 @@ TEST(PolyPrint, VectorLines) {
 
 TEST(PolyVec, FillCopyEqual) {
     UINT64 v[6];
-    vecfill64s(GUARD, v, 6);
+    vecfill64s(kGuardMarker, v, 6);
     vecfill64s(9, v, 4);
     EXPECT_EQ(v[3], 9u);
-    EXPECT_EQ(v[4], GUARD);
+    EXPECT_EQ(v[4], kGuardMarker);
     vecfill64s(1, v, 0);
     vecfill64s(1, v, -2);
     EXPECT_EQ(v[0], 9u);
 
-    UINT64 a[] = {1, 2, 3}, b[5] = {0, 0, 0, GUARD, GUARD};
+    UINT64 a[] = {1, 2, 3}, b[5] = {0, 0, 0, kGuardMarker, kGuardMarker};
     polcopy64s(a, 2, b);
     EXPECT_TRUE(polequal64s(a, b, 2));
-    EXPECT_EQ(b[3], GUARD);
+    EXPECT_EQ(b[3], kGuardMarker);
     polcopy64s(a, -1, b + 3);
-    EXPECT_EQ(b[3], GUARD);
+    EXPECT_EQ(b[3], kGuardMarker);
     polcopy64s(a, 2, a);  // identical arrays
     EXPECT_EQ(a[2], 3u);
 
@@ -77,13 +78,13 @@ TEST(PolyVec, RandomMonicDrawsInOrder) {
     const UINT64 s0 = seed, m0 = mult;
     seed = 1;
     mult = 0x5851f42d4c957f2bULL;
-    UINT64 A[5] = {GUARD, GUARD, GUARD, GUARD, GUARD};
+    UINT64 A[5] = {kGuardMarker, kGuardMarker, kGuardMarker, kGuardMarker, kGuardMarker};
     polrand64s(A, 3, 1000);
     EXPECT_EQ(A[0], 604u);
     EXPECT_EQ(A[1], 586u);
     EXPECT_EQ(A[2], 291u);
     EXPECT_EQ(A[3], 1u);
-    EXPECT_EQ(A[4], GUARD);
+    EXPECT_EQ(A[4], kGuardMarker);
     // d = 0 draws nothing.
     const UINT64 before = seed;
     polrand64s(A, 0, 1000);
@@ -120,10 +121,10 @@ TEST(PolyEval, MultiEvalInOrderAndInPlace) {
     Poly A = polyref::random_poly(17, p);
     UINT64 X[8], Y[9];
     for (auto &x : X) x = testkit::random_below(p);
-    Y[8] = GUARD;
+    Y[8] = kGuardMarker;
     polmultieval64s(A.data(), 17, X, Y, 8, p);
     for (int i = 0; i < 8; i++) EXPECT_EQ(Y[i], poleval64s(A.data(), 17, X[i], p));
-    EXPECT_EQ(Y[8], GUARD);
+    EXPECT_EQ(Y[8], kGuardMarker);
     polmultieval64s(A.data(), 17, X, X, 8, p);  // Y = X
     EXPECT_TRUE(vecequal64s(X, Y, 8));
     polmultieval64s(A.data(), -1, X, Y, 3, p);
@@ -143,7 +144,7 @@ TEST(PolyAddSub, DegreesAndStripping) {
     EXPECT_EQ(poladd64s(A, N, C, 2, 2, p), -1);
 
     UINT64 b2[] = {3, 0, 7};
-    C[3] = GUARD;
+    C[3] = kGuardMarker;
     EXPECT_EQ(poladd64s(nullptr, b2, C, -1, 2, p), 2);
     EXPECT_EQ(C[0], 3u);
     EXPECT_EQ(C[1], 0u);
@@ -152,7 +153,7 @@ TEST(PolyAddSub, DegreesAndStripping) {
     EXPECT_EQ(C[0], 98u);
     EXPECT_EQ(C[1], 0u);  // 0 stays 0
     EXPECT_EQ(C[2], 94u);
-    EXPECT_EQ(C[3], GUARD);
+    EXPECT_EQ(C[3], kGuardMarker);
     EXPECT_EQ(poladd64s(b2, nullptr, C, 2, -1, p), 2);
     EXPECT_EQ(C[2], 7u);
     EXPECT_EQ(polsub64s(b2, nullptr, C, 2, -1, p), 2);
@@ -173,11 +174,11 @@ TEST(PolyAddSub, RandomAgainstReferenceAndAliasing) {
                     sum[i] = testkit::ref_addmod(a, b, p);
                     dif[i] = testkit::ref_submod(a, b, p);
                 }
-                Poly C(m + 2, GUARD);
+                Poly C(m + 2, kGuardMarker);
                 int d = poladd64s(A.data(), B.data(), C.data(), dA, dB, p);
                 EXPECT_EQ(d, polyref::degree(sum, m + 1));
                 EXPECT_TRUE(vecequal64s(C.data(), sum.data(), m + 1));
-                EXPECT_EQ(C[m + 1], GUARD);
+                EXPECT_EQ(C[m + 1], kGuardMarker);
                 d = polsub64s(A.data(), B.data(), C.data(), dA, dB, p);
                 EXPECT_EQ(d, polyref::degree(dif, m + 1));
                 EXPECT_TRUE(vecequal64s(C.data(), dif.data(), m + 1));
@@ -196,7 +197,7 @@ TEST(PolyAddSub, RandomAgainstReferenceAndAliasing) {
 
 TEST(PolyScale, ScalarMultipleAndMonic) {
     const UINT64 p = 101;
-    UINT64 A[] = {0, 5, 100, GUARD};
+    UINT64 A[] = {0, 5, 100, kGuardMarker};
     polscamul64s(1, A, 2, p);
     EXPECT_EQ(A[1], 5u);
     polscamul64s(~(UINT64)0, A, 2, p);
@@ -210,15 +211,15 @@ TEST(PolyScale, ScalarMultipleAndMonic) {
     polscamul64s(103, A, 2, p);  // c need not be reduced
     EXPECT_EQ(A[1], 10u);
     EXPECT_EQ(A[2], 99u);
-    EXPECT_EQ(A[3], GUARD);
+    EXPECT_EQ(A[3], kGuardMarker);
     polscamul64s(7, A, -1, p);
     EXPECT_EQ(A[1], 10u);
 
-    UINT64 M[] = {4, 2, GUARD};
+    UINT64 M[] = {4, 2, kGuardMarker};
     monic64s(M, 1, p);
     EXPECT_EQ(M[0], 2u);
     EXPECT_EQ(M[1], 1u);
-    EXPECT_EQ(M[2], GUARD);
+    EXPECT_EQ(M[2], kGuardMarker);
     UINT64 N[] = {7, 9, 1};
     monic64s(N, 2, p);
     EXPECT_EQ(N[0], 7u);
@@ -236,19 +237,19 @@ TEST(PolyScale, ScalarMultipleAndMonic) {
         Poly T = B;
         monic64s(T.data(), d, P63);
         EXPECT_EQ(T[d], 1u);
-        const UINT64 u = polyref::inverse(B[d], P63);
+        const UINT64 u = testkit::ref_inverse(B[d], P63);
         for (int i = 0; i < d; i++) EXPECT_EQ(T[i], testkit::ref_mulmod(u, B[i], P63));
     }
 }
 
 TEST(PolyDiff, DerivativeAndInPlace) {
     const UINT64 p = 101;
-    UINT64 A[] = {0, 1, 0, 1}, D[4] = {GUARD, GUARD, GUARD, GUARD};
+    UINT64 A[] = {0, 1, 0, 1}, D[4] = {kGuardMarker, kGuardMarker, kGuardMarker, kGuardMarker};
     EXPECT_EQ(poldiff64s(A, 3, D, p), 2);
     EXPECT_EQ(D[0], 1u);
     EXPECT_EQ(D[1], 0u);
     EXPECT_EQ(D[2], 3u);
-    EXPECT_EQ(D[3], GUARD);
+    EXPECT_EQ(D[3], kGuardMarker);
     UINT64 c[] = {5};
     EXPECT_EQ(poldiff64s(c, 0, D, p), -1);
     EXPECT_EQ(poldiff64s(nullptr, -1, D, p), -1);
@@ -266,12 +267,12 @@ TEST(PolyDiff, DerivativeAndInPlace) {
 
 TEST(PolyTranslate, TaylorShift) {
     const UINT64 p = 101;
-    UINT64 A[] = {0, 0, 1}, B[4] = {GUARD, GUARD, GUARD, GUARD};
+    UINT64 A[] = {0, 0, 1}, B[4] = {kGuardMarker, kGuardMarker, kGuardMarker, kGuardMarker};
     poltranslate64s(A, 2, 1, B, p);
     EXPECT_EQ(B[0], 1u);
     EXPECT_EQ(B[1], 2u);
     EXPECT_EQ(B[2], 1u);
-    EXPECT_EQ(B[3], GUARD);
+    EXPECT_EQ(B[3], kGuardMarker);
     poltranslate64s(A, 2, 0, B, p);
     EXPECT_TRUE(polequal64s(A, B, 2));
     UINT64 c[] = {42};

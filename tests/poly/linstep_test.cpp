@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "poly/linstep.h"
-#include "reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 
 using namespace polyref;
+using testkit::GuardWords;
 
 namespace {
 
@@ -34,11 +36,11 @@ TEST(LinearStep, AgreesWithReferenceAcrossLaneTails) {
             if (dB % 7 == 5) A.assign(A.size(), 0);
             const UINT64 a = testkit::random_below(p), b = testkit::random_below(p);
             const Poly want = step_reference(A, B, a, b, p);
-            Guarded G(want.size());
+            GuardWords G(want.size());
             G.load(A);
             const int d = polsubmul(G.data(), B.data(), a, b, dA, dB, p);
-            ASSERT_TRUE(G.guards_intact());
-            ASSERT_EQ(Poly(G.w.begin(), G.w.begin() + want.size()), want) << p << " dB " << dB;
+            ASSERT_TRUE(G.intact());
+            ASSERT_EQ(G.words(want.size()), want) << p << " dB " << dB;
             ASSERT_EQ(d, deg(trimmed(want)));
         }
     }

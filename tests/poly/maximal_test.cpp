@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "poly/linstep.h"
-#include "reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 
 using namespace polyref;
+using testkit::kGuardMarker;
 using testkit::P63;
 
 namespace {
@@ -73,7 +75,7 @@ const NamedCheck kRows[] = {
              const Poly B = maximal(dB), ref = trimmed(add(maximal(dA), mul(Poly{1, 1}, B, p), p));
              // A - ((p-1) x + (p-1)) B = A + (x + 1) B
              Poly A = maximal(dA), A2 = A;
-             A.push_back(kGuard), A2.push_back(kGuard);
+             A.push_back(kGuardMarker), A2.push_back(kGuardMarker);
              EXPECT_EQ(polsubmul(A.data(), B.data(), m1, m1, dA, dB, p), deg(ref));
              EXPECT_EQ(from_words(A.data(), dA), ref) << dB;
              testkit::capture_stdout([&] { polsubmulP(A2.data(), B.data(), m1, m1, dA, dB, p, recip1(p)); });

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <string>
 
-#include "reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 #include "testkit.h"
 
 using polyref::Poly;
+using testkit::GuardWords;
 using testkit::P63;
 
 namespace {
@@ -44,12 +46,12 @@ void check_power(Poly A, UINT64 n, const Poly &F, UINT64 p) {
     if (dA >= dF) dA = poldiv64s(Ared.data(), F.data(), dA, dF, p);
     Poly want;
     const int dwant = classical_power(Ared, dA, n, F, dF, want, p);
-    polyref::Guarded R(dF), W(2 * dF - 1);
+    GuardWords R(dF), W(2 * dF - 1);
     const int d = polpowmod64s(A.data(), (long long)n, F.data(), (int)A.size() - 1, dF, R.data(), W.data(), p);
     ASSERT_EQ(d, dwant) << "p=" << p << " dF=" << dF << " n=" << n;
     ASSERT_TRUE(vecequal64s(R.data(), want.data(), d + 1)) << "p=" << p << " dF=" << dF << " n=" << n;
-    ASSERT_TRUE(R.guards_intact());
-    ASSERT_TRUE(W.guards_intact());
+    ASSERT_TRUE(R.intact());
+    ASSERT_TRUE(W.intact());
     ASSERT_TRUE(vecequal64s(A.data(), Ared.data(), (int)A.size())) << "A reduced in place as by poldiv64s";
 }
 
@@ -140,7 +142,7 @@ TEST(PolRootsFast, SameOrderAsTheClassicalPowers) {
         std::vector<UINT64> rr = r;
         rr.insert(rr.end(), r.begin(), r.begin() + 40);
         UINT64 n = 2;
-        while (polyref::pow_mod(n, (p - 1) / 2, p) == 1) ++n;
+        while (testkit::ref_powmod(n, (p - 1) / 2, p) == 1) ++n;
         const Poly quad = {p - n, 0, 1};
         for (const Poly &f : {polyref::from_roots(r, p), polyref::mul(polyref::from_roots(rr, p), quad, p)}) {
             const int d = (int)f.size() - 1;
@@ -160,7 +162,7 @@ int separate_route(Poly F, Poly &roots, UINT64 p) {
     int d = (int)F.size() - 1;
     roots.assign(d, 0);
     int n = 0;
-    const UINT64 w = polyref::inverse(F[d], p);
+    const UINT64 w = testkit::ref_inverse(F[d], p);
     for (UINT64 &c : F) c = testkit::ref_mulmod(c, w, p);
     int k = 0;
     while (k < d && F[k] == 0) ++k;
@@ -212,7 +214,7 @@ TEST(PolRootsFast, SharedFirstPowerAsTheSeparateRoute) {
     // degree 8.
     for (UINT64 p : {P63, (UINT64)101, (UINT64)65537}) {
         UINT64 n = 2;
-        while (polyref::pow_mod(n, (p - 1) / 2, p) == 1) ++n;
+        while (testkit::ref_powmod(n, (p - 1) / 2, p) == 1) ++n;
         Poly quad = {p - n, 0, 1};  // x^2 - n, no roots
         Poly none = {1};
         for (int i = 0; i < 20; ++i) none = polyref::mul(none, quad, p);

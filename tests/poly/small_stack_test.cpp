@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "reference.h"
+#include "poly_reference.h"
 #include "testkit.h"
 
 using polyref::Poly;

@@ -1,9 +1,11 @@
-// A caller array of n words (or n ints) followed by guard elements holding a
-// marker, to show that a call touches nothing beyond the size it is given.
-// Under the address sanitizer the guards are also poisoned, so a read or a
-// write of one stops the program at the access (for ints from the first
-// 8-byte boundary on); without it, intact() checks the marker afterwards
-// (writes only).
+// A caller array of n words (or n ints) followed by guard elements, every
+// element set to a marker at first, to show that a call touches nothing beyond
+// the size it is given. Under the address sanitizer the guards are also
+// poisoned, so a read or a write of one stops the program at the access (for
+// ints from the first 8-byte boundary on); without it, intact() checks the
+// marker afterwards (writes only). An array in memory shared with forked
+// children (SharedWithChildren) keeps what a call in run_in_child wrote before
+// it ended the process.
 //
 // PageEndWords places n words so that the last one is the last word before
 // an inaccessible page: a read one word past them faults in every build.
@@ -24,19 +26,33 @@ namespace testkit {
 
 constexpr UINT64 kGuardMarker = 0xdeadbeefcafef00dULL;
 
+// Where a Guarded array lives.
+enum class GuardedMemory { Heap, SharedWithChildren };
+
 template <class T>
 class Guarded {
 public:
     static constexpr std::size_t kGuards = 32 / sizeof(T);
     static constexpr T kMarker = (T)kGuardMarker;
     // n elements, all set to the marker like the guards (n <= 0: none).
-    explicit Guarded(long long n = 0) : n_(n > 0 ? (std::size_t)n : 0), w_(new T[n_ + kGuards]) {
+    explicit Guarded(long long n = 0, GuardedMemory where = GuardedMemory::Heap)
+        : n_(n > 0 ? (std::size_t)n : 0), shared_(where == GuardedMemory::SharedWithChildren) {
+        if (shared_) {
+            void *m = mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED) abort();
+            w_ = (T *)m;
+        } else {
+            w_ = new T[n_ + kGuards];
+        }
         for (std::size_t i = 0; i < n_ + kGuards; ++i) w_[i] = kMarker;
         poison(true);
     }
     ~Guarded() {
         poison(false);
-        delete[] w_;
+        if (shared_)
+            munmap(w_, bytes());
+        else
+            delete[] w_;
     }
     Guarded(const Guarded &) = delete;
     Guarded &operator=(const Guarded &) = delete;
@@ -44,6 +60,7 @@ public:
     T *data() { return w_; }
     const T *data() const { return w_; }
     T &operator[](std::size_t i) { return w_[i]; }
+    const T &operator[](std::size_t i) const { return w_[i]; }
     std::size_t size() const { return n_; }
     // Elements 0..a.size()-1 (at most n) from a.
     void load(const std::vector<T> &a) {
@@ -51,26 +68,40 @@ public:
     }
     // The first k elements (k <= n).
     std::vector<T> words(long long k) const { return std::vector<T>(w_, w_ + (k > 0 ? k : 0)); }
+    // All n elements.
+    std::vector<T> values() const { return words((long long)n_); }
     // Every guard still holds the marker.
-    bool intact() {
+    bool intact() const { return untouched_from(n_); }
+    // Every element and every guard still holds the marker: nothing written.
+    bool untouched() const { return untouched_from(0); }
+    // Every element from i on, the guards included, still holds the marker.
+    bool untouched_from(std::size_t i) const {
         poison(false);
         bool ok = true;
-        for (std::size_t i = n_; i < n_ + kGuards; ++i) ok = ok && w_[i] == kMarker;
+        for (; i < n_ + kGuards; ++i) ok = ok && w_[i] == kMarker;
         poison(true);
         return ok;
     }
 
 private:
-    void poison(bool on) {
+    std::size_t bytes() const { return (n_ + kGuards) * sizeof(T); }
+    void poison(bool on) const {
         if (on)
             ASAN_POISON_MEMORY_REGION(w_ + n_, kGuards * sizeof(T));
         else
             ASAN_UNPOISON_MEMORY_REGION(w_ + n_, kGuards * sizeof(T));
     }
     std::size_t n_;
+    bool shared_;
     T *w_;
 };
 using GuardWords = Guarded<UINT64>;
+
+// A Guarded array in memory shared with forked children.
+template <class T>
+struct SharedGuarded : Guarded<T> {
+    explicit SharedGuarded(long long n) : Guarded<T>(n, GuardedMemory::SharedWithChildren) {}
+};
 
 // The words of v (none for an empty v: data() is then the first address of
 // the protected page) at the end of mapped pages, followed by a PROT_NONE

@@ -1,5 +1,7 @@
 #include "testkit.h"
 
+#include <gtest/gtest.h>
+
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,6 +86,11 @@ bool run_on_stack_of(size_t stack_bytes, const std::function<void()> &fn) {
     ok = ok && pthread_join(th, nullptr) == 0;
     pthread_attr_destroy(&attr);
     return ok;
+}
+
+void expect_fatal(const ChildResult &r, const std::string &out) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, out);
 }
 
 }  // namespace testkit

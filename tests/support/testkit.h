@@ -30,7 +30,11 @@ std::string capture_stdout(const std::function<void()> &fn);
 // false when the thread could not be made.
 bool run_on_stack_of(size_t stack_bytes, const std::function<void()> &fn);
 
-// Plain references with unsigned __int128, for randomized checks.
+// The line and exit status 1 that a fatal path is expected to give.
+void expect_fatal(const ChildResult &r, const std::string &out);
+
+// Plain references on 128-bit integers, for randomized checks: each written
+// from the definition, none from the library's code.
 inline UINT64 ref_mulmod(UINT64 a, UINT64 b, UINT64 p) {
     return (UINT64)(((unsigned __int128)a * b) % p);
 }
@@ -38,24 +42,57 @@ inline UINT64 ref_addmod(UINT64 a, UINT64 b, UINT64 p) {
     return (UINT64)(((unsigned __int128)a + b) % p);
 }
 inline UINT64 ref_submod(UINT64 a, UINT64 b, UINT64 p) {
-    return (UINT64)(((unsigned __int128)a + p - b) % p);
+    return (UINT64)(((unsigned __int128)a + p - b % p) % p);
 }
 
-// The signed extended Euclidean algorithm that defines modinv64s, tracking
-// the coefficient of a only: the reference for the library's inverse.
-inline UINT64 reference_inverse(long long a, long long m) {
-    if (m == 0) return a == 1 ? 1 : 0;
-    long long x = a, c = m, f = 1, e = 0;
-    for (;;) {
-        long long q = x / c, g = x - q * c, h = f - q * e;
-        f = e;
-        x = c;
-        if (g == 0) break;
-        c = g;
-        e = h;
+// a^n mod p by square and multiply.
+inline UINT64 ref_powmod(UINT64 a, UINT64 n, UINT64 p) {
+    UINT64 r = 1 % p;
+    for (a %= p; n; n >>= 1, a = ref_mulmod(a, a, p))
+        if (n & 1) r = ref_mulmod(r, a, p);
+    return r;
+}
+
+// The greatest common divisor by Euclid's algorithm (gcd(a, 0) = a).
+inline UINT64 ref_gcd(UINT64 a, UINT64 b) {
+    while (b != 0) {
+        const UINT64 t = a % b;
+        a = b;
+        b = t;
     }
-    if (c != 1) return 0;
-    return (UINT64)(e < 0 ? e + m : e);
+    return a;
+}
+
+// The inverse of a modulo m in [0, m), or 0 when there is none (gcd(a, m) > 1
+// or m = 1); modulo 0 (the integers) only 1 has one, itself. The extended
+// Euclidean algorithm on signed 128-bit integers, where no step can overflow:
+// r0 = s0 a and r1 = s1 a modulo m all along.
+inline UINT64 ref_inverse(UINT64 a, UINT64 m) {
+    if (m == 0) return a == 1 ? 1 : 0;
+    __int128 r0 = m, r1 = a % m, s0 = 0, s1 = 1;
+    while (r1 != 0) {
+        const __int128 q = r0 / r1, r2 = r0 - q * r1, s2 = s0 - q * s1;
+        r0 = r1, r1 = r2;
+        s0 = s1, s1 = s2;
+    }
+    if (r0 != 1 || m == 1) return 0;
+    const __int128 x = s0 % (__int128)m;
+    return (UINT64)(x < 0 ? x + m : x);
+}
+
+// c reduced into [0, p).
+inline UINT64 ref_reduce(long long c, UINT64 p) {
+    const __int128 r = (__int128)c % (__int128)p;
+    return (UINT64)(r < 0 ? r + p : r);
+}
+
+// A decimal text (digits after an optional sign) modulo p, digit by digit.
+inline UINT64 ref_decimal_mod(const std::string &d, UINT64 p) {
+    const bool neg = !d.empty() && d[0] == '-';
+    UINT64 acc = 0;
+    for (size_t i = !d.empty() && (d[0] == '-' || d[0] == '+') ? 1 : 0; i < d.size(); ++i)
+        acc = ref_addmod(ref_mulmod(acc, 10, p), (UINT64)(d[i] - '0') % p, p);
+    return neg && acc ? p - acc : acc;
 }
 
 // A fixed-seed 64-bit generator for reproducible random cases.

@@ -8,8 +8,8 @@
 //
 // Run with --help for the options. The result goes to standard output in the
 // syntax of the input; the phase times, the progress line and messages go to
-// standard error. Exit status: 0 success, 1 the recovery or its check failed,
-// 2 bad input or usage.
+// standard error. Exit status: 0 success, 1 the recovery or its check failed
+// (or the black box did), 2 bad input or usage.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -78,8 +78,9 @@ const char kUsage[] =
     "                       so such a result cannot be given back as EXPR. Without\n"
     "                       it a rational polynomial is an error (exit 1)\n"
     "  --quiet              no phase table, no check line and no progress line\n"
-    "Exit status: 0 success; 1 the recovery or its check failed, or the values\n"
-    "passed a limit (the input was accepted, the run ended without a result);\n"
+    "Exit status: 0 success; 1 the recovery or its check failed, the values\n"
+    "passed a limit or the compiled black box failed (the input was accepted, the\n"
+    "run ended without a result);\n"
     "2 bad input or usage, or a job refused by the limits before any value.\n";
 
 const char kExample[] =

@@ -19,13 +19,7 @@
 namespace {
 
 using testkit::PageEndWords;
-
-UINT64 ref_pow(UINT64 a, UINT64 e, UINT64 p) {
-    UINT64 r = 1 % p;
-    for (a %= p; e; e >>= 1, a = testkit::ref_mulmod(a, a, p))
-        if (e & 1) r = testkit::ref_mulmod(r, a, p);
-    return r;
-}
+using testkit::ref_powmod;
 
 // A POLY in n variables whose exponents of variable i are drawn from
 // pattern[i] (each value occurring at least once), with its value and the
@@ -56,7 +50,7 @@ struct Case {
                 const auto &s = pattern[i];
                 e[i] = s[(size_t)t < s.size() ? t : testkit::random_below(s.size())];
                 if (e[i] > top[i + 1]) top[i + 1] = e[i];
-                v = testkit::ref_mulmod(v, ref_pow(value[i + 1], e[i], p), p);
+                v = testkit::ref_mulmod(v, ref_powmod(value[i + 1], e[i], p), p);
             }
             want = testkit::ref_addmod(want, v, p);
             ts.push_back({e, host::Word((long long)c)});
@@ -66,7 +60,7 @@ struct Case {
         Xs = (DAG)(uintptr_t)X[1];
         for (int i = 1; i <= n; ++i) {
             std::vector<UINT64> tab(top[i] + 1);
-            for (UINT64 e = 0; e <= top[i]; ++e) tab[e] = ref_pow(value[i], e, p);
+            for (UINT64 e = 0; e <= top[i]; ++e) tab[e] = ref_powmod(value[i], e, p);
             tables.push_back(std::make_unique<PageEndWords>(tab));
             T[i] = tables.back()->data();
         }
@@ -142,7 +136,7 @@ TEST(TableEnds, EveryRouteAndVariableCount) {
                     UINT64 prod = 1;
                     for (int i = 1; i <= n; ++i) {
                         factors.push_back({c.vars[i - 1], host::Word((long long)c.top[i])});
-                        prod = testkit::ref_mulmod(prod, ref_pow(c.value[i], c.top[i], p), p);
+                        prod = testkit::ref_mulmod(prod, ref_powmod(c.value[i], c.top[i], p), p);
                     }
                     DAG s = c.h.sum({{c.f, 2}, {c.h.prod(factors), 1}, {c.vars[0], 3}});
                     const UINT64 want_s = testkit::ref_addmod(

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-#include "../poly/reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 
 using namespace polyref;
+using testkit::GuardWords;
 using testkit::P62;
 
 namespace {
@@ -14,12 +16,12 @@ namespace {
 // polLambda64s with L (n+1 words) and T (n words) exactly sized and guarded.
 Poly lambda_of(const std::vector<UINT64> &r, UINT64 p, bool *t_untouched = nullptr) {
     const int n = (int)r.size();
-    Guarded L((size_t)n + 1), T((size_t)n);
+    GuardWords L((size_t)n + 1), T((size_t)n);
     polLambda64s(r.data(), n, L.data(), T.data(), p);
-    EXPECT_TRUE(L.guards_intact());
-    EXPECT_TRUE(T.guards_intact());
-    if (t_untouched) *t_untouched = std::all_of(T.w.begin(), T.w.end(), [](UINT64 x) { return x == kGuard; });
-    return Poly(L.w.begin(), L.w.begin() + n + 1);
+    EXPECT_TRUE(L.intact());
+    EXPECT_TRUE(T.intact());
+    if (t_untouched) *t_untouched = T.untouched();
+    return L.words(n + 1);
 }
 
 }  // namespace
@@ -98,13 +100,13 @@ TEST(Vandermonde, RandomPointsIncludingUnreduced) {
     x[0] = P62 + 5;          // not reduced: entries from column 1 on are
     x[1] = ~(UINT64)0;       // the largest word
     x[2] = 0;
-    Guarded M((size_t)n * n);
+    GuardWords M((size_t)n * n);
     VandermondeMatrix(M.data(), n, x.data(), P62);
-    EXPECT_TRUE(M.guards_intact());
+    EXPECT_TRUE(M.intact());
     for (int i = 0; i < n; ++i) {
         UINT64 b = 1;
         for (int j = 0; j < n; ++j) {
-            ASSERT_EQ(M.w[i * n + j], b) << i << "," << j;
+            ASSERT_EQ(M[i * n + j], b) << i << "," << j;
             b = (UINT64)(((unsigned __int128)b * x[i]) % P62);
         }
     }

@@ -1,9 +1,9 @@
-// Plain references for the dense-polynomial and interpolation tests:
-// schoolbook algorithms on std::vector (constant term first, empty = zero
-// polynomial) with unsigned __int128 arithmetic, one reduction per product.
+// Plain references for the dense-polynomial and interpolation tests and the
+// polynomial fuzz target: schoolbook algorithms on std::vector (constant term
+// first, empty = zero polynomial) on testkit's 128-bit word references.
 // The moduli are primes.
-#ifndef SPARSEMOD_TESTS_POLY_REFERENCE_H
-#define SPARSEMOD_TESTS_POLY_REFERENCE_H
+#ifndef SPARSEMOD_TESTS_SUPPORT_POLY_REFERENCE_H
+#define SPARSEMOD_TESTS_SUPPORT_POLY_REFERENCE_H
 
 #include <gtest/gtest.h>
 
@@ -47,18 +47,8 @@ inline Poly random_poly(int d, UINT64 p) {
     return a;
 }
 
-// a^n mod p by square and multiply with 128-bit products.
-inline UINT64 pow_mod(UINT64 a, UINT64 n, UINT64 p) {
-    UINT64 r = 1 % p;
-    for (; n; n >>= 1) {
-        if (n & 1) r = testkit::ref_mulmod(r, a, p);
-        a = testkit::ref_mulmod(a, a, p);
-    }
-    return r;
-}
-
-// 1/a mod p for a non-zero a, as a^(p-2).
-inline UINT64 inverse(UINT64 a, UINT64 p) { return pow_mod(a, p - 2, p); }
+using testkit::ref_inverse;
+using testkit::ref_powmod;
 
 // Sum, trimmed.
 inline Poly add(const Poly &a, const Poly &b, UINT64 p) {
@@ -109,7 +99,7 @@ inline void divrem(const Poly &A, const Poly &B, UINT64 p, Poly &Q, Poly &Rm) {
     const int dA = (int)A.size() - 1, dB = (int)B.size() - 1;
     Poly r = A;
     Q.assign(dA - dB + 1, 0);
-    const UINT64 u = inverse(B[dB], p);
+    const UINT64 u = ref_inverse(B[dB], p);
     for (int m = dA - dB; m >= 0; m--) {
         UINT64 q = testkit::ref_mulmod(r[dB + m], u, p);
         Q[m] = q;
@@ -130,7 +120,7 @@ inline Poly rem(Poly a, const Poly &b, UINT64 p) {
 
 inline Poly monic(Poly a, UINT64 p) {
     if (a.empty()) return a;
-    UINT64 u = inverse(a.back(), p);
+    UINT64 u = ref_inverse(a.back(), p);
     for (auto &c : a) c = testkit::ref_mulmod(c, u, p);
     return a;
 }
@@ -182,24 +172,6 @@ inline std::vector<UINT64> distinct_nonzero(int t, UINT64 p) {
     }
     return r;
 }
-
-// An array with `guard` extra words after n words, all set to a marker, to
-// show that a call writes nothing beyond the size it is given.
-constexpr UINT64 kGuard = 0xdeadbeefcafef00dULL;
-struct Guarded {
-    std::vector<UINT64> w;
-    size_t n;
-    explicit Guarded(size_t n_, size_t guard = 4) : w(n_ + guard, kGuard), n(n_) {}
-    UINT64 *data() { return w.data(); }
-    bool guards_intact() const {
-        for (size_t i = n; i < w.size(); ++i)
-            if (w[i] != kGuard) return false;
-        return true;
-    }
-    void load(const Poly &a) {
-        for (size_t i = 0; i < a.size(); ++i) w[i] = a[i];
-    }
-};
 
 // One row of a table-driven test: a named group of checks.
 struct NamedCheck {

@@ -10,6 +10,7 @@
 namespace {
 
 using testkit::P101;
+using testkit::ref_decimal_mod;
 using testkit::P62;
 using testkit::P63;
 typedef unsigned __int128 u128;
@@ -19,14 +20,6 @@ UINT64 ref_limbs_mod(const std::vector<UINT64> &limbs, UINT64 p) {
     u128 acc = 0;
     for (size_t i = limbs.size(); i-- > 0;) acc = ((acc << 64) | limbs[i]) % p;
     return (UINT64)acc;
-}
-
-// Reference: signed decimal text mod p.
-UINT64 ref_decimal_mod(const std::string &d, UINT64 p) {
-    bool neg = d[0] == '-';
-    u128 acc = 0;
-    for (size_t i = neg ? 1 : 0; i < d.size(); ++i) acc = (acc * 10 + (UINT64)(d[i] - '0')) % p;
-    return neg && acc ? p - (UINT64)acc : (UINT64)acc;
 }
 
 // x * m as limbs.
@@ -155,8 +148,7 @@ TEST(ModINT, NonIntegerNodeIsFatal) {
     RECIP R = recip1(P101);
     for (DAG f : {h.var("x"), h.seq({}), h.sum({}), h.node(63, {})}) {
         auto res = testkit::run_in_child([&] { modINT(host::ref(f), P101, R); });
-        EXPECT_EQ(res.status, 1);
-        EXPECT_EQ(res.out, "integer expected\n");
+        testkit::expect_fatal(res, "integer expected\n");
     }
 }
 

@@ -6,36 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "guard_words.h"
 #include "host.h"
 #include "testkit.h"
 
 namespace {
 
+using testkit::kGuardMarker;
 using testkit::P101;
+using testkit::ref_decimal_mod;
+using testkit::ref_powmod;
 using testkit::P63;
 typedef unsigned __int128 u128;
 
 DAG as_dag(UINT64 w) { return (DAG)(uintptr_t)w; }
 
-UINT64 ref_pow(UINT64 a, unsigned long long e, UINT64 p) {
-    u128 r = 1 % p, x = a % p;
-    for (; e; e >>= 1) {
-        if (e & 1) r = r * x % p;
-        x = x * x % p;
-    }
-    return (UINT64)r;
-}
-
-UINT64 ref_decimal_mod(const std::string &d, UINT64 p) {
-    bool neg = d[0] == '-';
-    u128 acc = 0;
-    for (size_t i = (d[0] == '-' || d[0] == '+') ? 1 : 0; i < d.size(); ++i) acc = (acc * 10 + (UINT64)(d[i] - '0')) % p;
-    return neg && acc ? p - (UINT64)acc : (UINT64)acc;
-}
-
 // evalLIST64s of the elements at the point (X, a), one residue per element.
 std::vector<UINT64> eval_list(host::Heap &h, const std::vector<host::Word> &elements, DAG X, const UINT64 *a, UINT64 p) {
-    std::vector<UINT64> out(elements.size(), 0xAAAA);
+    std::vector<UINT64> out(elements.size(), kGuardMarker);
     evalLIST64s(h.list(elements), X, a, out.data(), p);
     return out;
 }
@@ -43,9 +31,9 @@ std::vector<UINT64> eval_list(host::Heap &h, const std::vector<host::Word> &elem
 TEST(EvalValues, EmptyListWritesNothing) {
     host::Heap h;
     DAG X = h.vars({"x"});
-    UINT64 a[1] = {5}, out[1] = {0xAAAA};
+    UINT64 a[1] = {5}, out[1] = {kGuardMarker};
     evalLIST64s(h.list({}), X, a, out, P101);
-    EXPECT_EQ(out[0], 0xAAAAu);
+    EXPECT_EQ(out[0], kGuardMarker);
 }
 
 TEST(EvalValues, IntegerElements) {
@@ -139,8 +127,7 @@ TEST(EvalValues, NoVariables) {
     EXPECT_EQ(out[1], 5u);
     EXPECT_EQ(out[2], 9u);
     auto r = testkit::run_in_child([&] { evalLIST64s(h.list({h.var("x")}), X, nullptr, out, P101); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "variable not evaluated\n");
+    testkit::expect_fatal(r, "variable not evaluated\n");
 }
 
 TEST(EvalValues, MissingPolyVariable) {
@@ -187,8 +174,8 @@ TEST(EvalValues, PolyEdgeCases) {
         EXPECT_EQ(out[0], 0u);
         EXPECT_EQ(out[1], (UINT64)((80 + (u128)p - 27) % p));
         EXPECT_EQ(out[2], (UINT64)((4 + (u128)ref_decimal_mod("123456789012345678901234567890", p)) % p));
-        u128 t = (u128)ref_pow(3, 2097151, p) + (u128)ref_pow(3, 16, p) * ref_pow(4, 15, p) % p +
-                 (u128)2 * ref_pow(3, 17, p) % p * ref_pow(4, 1000, p) % p;
+        u128 t = (u128)ref_powmod(3, 2097151, p) + (u128)ref_powmod(3, 16, p) * ref_powmod(4, 15, p) % p +
+                 (u128)2 * ref_powmod(3, 17, p) % p * ref_powmod(4, 1000, p) % p;
         EXPECT_EQ(out[3], (UINT64)(t % p));
         EXPECT_EQ(out[4], 36 % p);
 
@@ -199,7 +186,7 @@ TEST(EvalValues, PolyEdgeCases) {
         u128 want = 0;
         for (unsigned long long e : es) {
             terms.push_back({{e}, 3});
-            want = (want + (u128)3 * ref_pow(4, e, p)) % p;
+            want = (want + (u128)3 * ref_powmod(4, e, p)) % p;
         }
         EXPECT_EQ(eval_list(h, {h.poly({y}, terms)}, X, a, p)[0], (UINT64)want);
     }
@@ -312,7 +299,7 @@ TEST(EvalValues, RandomizedAgreementWithDirectEvaluation) {
             u128 expect = 0;
             for (const RandomTerm &t : terms) {
                 u128 m = ref_decimal_mod(t.coeff, p);
-                for (int i = 0; i < n; ++i) m = m * ref_pow(value_of(names[i]), t.exps[i], p) % p;
+                for (int i = 0; i < n; ++i) m = m * ref_powmod(value_of(names[i]), t.exps[i], p) % p;
                 expect = (expect + m) % p;
             }
             const std::string text = to_text(terms, names);
@@ -333,7 +320,7 @@ TEST(EvalValues, RandomizedAgreementWithDirectEvaluation) {
                 u128 m = 1;
                 DAG pr = as_dag(s[1]);
                 for (unsigned k = 1; 2 * k < LENGTH(pr); ++k)
-                    m = m * ref_pow(a1[indexofx(XS, (int)LENGTH(XS), pr[2 * k - 1])], (UINT64)((long long)pr[2 * k] >> 1), p) % p;
+                    m = m * ref_powmod(a1[indexofx(XS, (int)LENGTH(XS), pr[2 * k - 1])], (UINT64)((long long)pr[2 * k] >> 1), p) % p;
                 EXPECT_EQ(v, (UINT64)m);
             }
         }

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "guard_words.h"
 #include "host.h"
 #include "testkit.h"
 
 namespace {
 
+using testkit::kGuardMarker;
 using testkit::P101;
 
 DAG as_dag(UINT64 w) { return (DAG)(uintptr_t)w; }
@@ -141,7 +143,7 @@ TEST_F(EvalCodes, ListChecksInOrder) {
         EXPECT_EQ(text, c.line);
     }
     // The first failing expression's code, the entries before it stored.
-    UINT64 out[4] = {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA};
+    UINT64 out[4] = {kGuardMarker, kGuardMarker, kGuardMarker, kGuardMarker};
     DAG bad = h.list({h.list({h.parse_expr("y + 1"), 5}), h.list({h.parse_expr("x^-1"), h.parse_expr("z")})});
     long long r = 0;
     std::string text = testkit::capture_stdout([&] { r = evallists64s(bad, X, alpha, D, out, P101); });
@@ -149,7 +151,7 @@ TEST_F(EvalCodes, ListChecksInOrder) {
     EXPECT_EQ(text, "division by zero\n");
     EXPECT_EQ(out[0], 4u);
     EXPECT_EQ(out[1], 5u);
-    EXPECT_EQ(out[2], 0xAAAAu);
+    EXPECT_EQ(out[2], kGuardMarker);
 }
 
 // The exported evaluators with tables built by the caller: a POLY takes the

@@ -1,5 +1,5 @@
-// modinv64s against the plain signed extended Euclidean algorithm, which
-// defines its result for every a >= 0, m >= 0.
+// modinv64s against a plain extended Euclidean algorithm on 128-bit integers
+// (testkit::ref_inverse), for every a >= 0, m >= 0.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,26 +12,17 @@ using testkit::random_word;
 
 namespace {
 
-using testkit::reference_inverse;
-
-UINT64 gcd(UINT64 a, UINT64 b) {
-    while (b != 0) {
-        UINT64 t = a % b;
-        a = b;
-        b = t;
-    }
-    return a;
-}
+using testkit::ref_inverse;
 
 constexpr UINT64 TOP = 0x7fffffffffffffffULL;  // 2^63 - 1, the largest admissible word
 
 // Checks one input against the reference and against the definition.
 void expect_inverse(UINT64 a, UINT64 m) {
     UINT64 got = modinv64s((long long)a, (long long)m);
-    ASSERT_EQ(got, reference_inverse((long long)a, (long long)m)) << "a=" << a << " m=" << m;
+    ASSERT_EQ(got, ref_inverse(a, m)) << "a=" << a << " m=" << m;
     if (m > 1) {
         ASSERT_LT(got, m) << "a=" << a << " m=" << m;
-        if (gcd(a % m, m) == 1)
+        if (testkit::ref_gcd(a % m, m) == 1)
             ASSERT_EQ(testkit::ref_mulmod(a % m, got, m), 1u) << "a=" << a << " m=" << m;
         else
             ASSERT_EQ(got, 0u) << "a=" << a << " m=" << m;
@@ -52,7 +43,7 @@ TEST(Modinv, EdgeCases) {
         // a = m - 1 is its own inverse; a = m + 1 and a = 1 invert to 1.
         {(long long)testkit::P63 - 1, (long long)testkit::P63, testkit::P63 - 1},
         {(long long)testkit::P63 + 1, (long long)testkit::P63, 1},
-        {(long long)TOP, (long long)testkit::P63, reference_inverse((long long)TOP, (long long)testkit::P63)},
+        {(long long)TOP, (long long)testkit::P63, ref_inverse(TOP, testkit::P63)},
         {2, (long long)TOP, (TOP + 1) / 2},
         {1, (long long)TOP, 1},
         {(long long)TOP, (long long)TOP, 0},

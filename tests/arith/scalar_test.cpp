@@ -53,17 +53,6 @@ TEST(Scalar, PowmodEdges) {
     for (const Case &c : cases) EXPECT_EQ(powmod64s(c.a, c.n, c.p), c.want) << c.a << "^" << c.n << " mod " << c.p;
 }
 
-// Square-and-multiply reference with the wide type.
-static UINT64 ref_pow(UINT64 a, UINT64 n, UINT64 p) {
-    UINT64 r = 1 % p;
-    while (n) {
-        if (n & 1) r = ref_mulmod(r, a, p);
-        a = ref_mulmod(a, a, p);
-        n >>= 1;
-    }
-    return r;
-}
-
 TEST(Scalar, PowersAgreeWithReference) {
     // Even and odd moduli, one where the first correction of the record
     // product applies about half the time (2^62 + 135), and the largest.
@@ -72,7 +61,7 @@ TEST(Scalar, PowersAgreeWithReference) {
         for (int i = 0; i < 2000; ++i) {
             UINT64 a = random_below(p);
             UINT64 n = random_word() >> (1 + random_below(63));
-            UINT64 want = n == 1 ? a : ref_pow(a, n, p);
+            UINT64 want = n == 1 ? a : ref_powmod(a, n, p);
             ASSERT_EQ(powmod64s((long long)a, (long long)n, p), want);
             ASSERT_EQ(powmodP64s(a, (long long)n, p, R), want);
             // A negative base of the same class gives the same power.
@@ -87,7 +76,7 @@ TEST(Scalar, RecordPowersForModuliWithTopBitSet) {
         RECIP R = recip1(p);
         for (int i = 0; i < 500; ++i) {
             UINT64 a = random_below(p), n = random_word() >> 2;
-            ASSERT_EQ(powmodP64s(a, (long long)n, p, R), ref_pow(a, n, p)) << p;
+            ASSERT_EQ(powmodP64s(a, (long long)n, p, R), ref_powmod(a, n, p)) << p;
         }
     }
 }

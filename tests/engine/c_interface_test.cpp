@@ -10,8 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
+#include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../tools/run_program.h"
@@ -170,6 +172,39 @@ TEST(Engine, RationalCoefficients) {
                 << sparseinterp_error(job.get());
             EXPECT_EQ(sparseinterp_terms(job.get()), 0);
         }
+    }
+    // Random rational polynomials against their terms: fractions of up to
+    // 150-bit numerators and denominators, reduced here by GMP.
+    gmp_randclass grand(gmp_randinit_default);
+    grand.seed(18);
+    std::mt19937_64 rng(18);
+    for (int round = 0; round < 6; ++round) {
+        RationalBox box;
+        box.nvars = 3;
+        std::set<std::vector<long long>> seen;
+        std::vector<std::pair<std::vector<long long>, mpq_class>> want;
+        const int t = 1 + (int)(rng() % 20);
+        while ((int)box.terms.size() < t) {
+            std::vector<long long> e{(long long)(rng() % 6), (long long)(rng() % 6), (long long)(rng() % 6)};
+            if (!seen.insert(e).second) continue;
+            mpz_class n, d;
+            do n = grand.get_z_bits(1 + rng() % 150);
+            while (n == 0);
+            do d = grand.get_z_bits(1 + rng() % 150);
+            while (d == 0);
+            if (rng() & 1) n = -n;
+            box.terms.push_back({e, n, d});
+            mpq_class q(n, d);
+            q.canonicalize();
+            want.push_back({e, q});
+        }
+        Job job = new_job({5, 5, 5});
+        sparseinterp_set_rational(job.get(), 1);
+        sparseinterp_set_seed(job.get(), (uint64_t)round);
+        ASSERT_EQ(sparseinterp_run(job.get(), RationalBox::call, &box), SPARSEINTERP_OK) << sparseinterp_error(job.get());
+        std::vector<sparse_interp::Term> terms;
+        for (auto &w : want) terms.push_back({w.first, w.second.get_str()});
+        EXPECT_EQ(result(job.get(), 3), sparse_interp::format_polynomial(terms, {"x1", "x2", "x3"}));
     }
     // An integer polynomial with the setting: integers, as without it.
     RationalBox box;

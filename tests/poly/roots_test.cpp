@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
-#include "reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 
 using namespace polyref;
+using testkit::GuardWords;
+using testkit::kGuardMarker;
 using testkit::P62;
 
 namespace {
@@ -22,15 +25,15 @@ struct RootsResult {
 // words) exactly sized and guarded.
 RootsResult roots_of(const Poly &f, UINT64 p) {
     const int d = deg(f);
-    Guarded F(f.size()), roots((size_t)std::max(d, 0)), W((size_t)std::max(3 * d - 1, 0));
+    GuardWords F(f.size()), roots((size_t)std::max(d, 0)), W((size_t)std::max(3 * d - 1, 0));
     F.load(f);
     RootsResult r;
     r.count = polroots64s(F.data(), d, roots.data(), W.data(), p);
-    EXPECT_TRUE(F.guards_intact());
-    EXPECT_TRUE(roots.guards_intact());
-    EXPECT_TRUE(W.guards_intact());
-    r.roots.assign(roots.w.begin(), roots.w.begin() + r.count);
-    for (size_t i = (size_t)r.count; i < roots.w.size(); ++i) EXPECT_EQ(roots.w[i], kGuard);
+    EXPECT_TRUE(F.intact());
+    EXPECT_TRUE(roots.intact());
+    EXPECT_TRUE(W.intact());
+    r.roots = roots.words(r.count);
+    EXPECT_TRUE(roots.untouched_from((size_t)r.count));
     return r;
 }
 
@@ -62,10 +65,10 @@ TEST(PolPowMod, SmallExponentsAndFermat) {
 
 TEST(PolPowMod, ConstantModulusGivesZero) {
     // Everything is 0 modulo a non-zero constant; nothing is written to R or W.
-    UINT64 A[3] = {4, 5, 6}, F[1] = {3}, R[1] = {kGuard}, W[1] = {kGuard};
+    UINT64 A[3] = {4, 5, 6}, F[1] = {3}, R[1] = {kGuardMarker}, W[1] = {kGuardMarker};
     EXPECT_EQ(polpowmod64s(A, 5, F, 2, 0, R, W, 101), -1);
-    EXPECT_EQ(R[0], kGuard);
-    EXPECT_EQ(W[0], kGuard);
+    EXPECT_EQ(R[0], kGuardMarker);
+    EXPECT_EQ(W[0], kGuardMarker);
 }
 
 TEST(PolPowMod, RandomAgainstReference) {
@@ -75,13 +78,13 @@ TEST(PolPowMod, RandomAgainstReference) {
         int dA = iter % 3 == 0 && dF >= 2 ? 1 : (int)testkit::random_below(2 * dF + 2);
         Poly f = random_poly(dF, P62), a = random_poly(dA, P62);
         UINT64 n = iter < 5 ? (UINT64)iter : testkit::random_word() >> 1;
-        Guarded A(a.size()), R((size_t)dF), W((size_t)(2 * dF - 1));
+        GuardWords A(a.size()), R((size_t)dF), W((size_t)(2 * dF - 1));
         A.load(a);
         int d = polpowmod64s(A.data(), (long long)n, f.data(), dA, dF, R.data(), W.data(), P62);
         ASSERT_EQ(from_words(R.data(), d), powmod(a, n, f, P62)) << "n = " << n;
-        ASSERT_TRUE(A.guards_intact());
-        ASSERT_TRUE(R.guards_intact());
-        ASSERT_TRUE(W.guards_intact());
+        ASSERT_TRUE(A.intact());
+        ASSERT_TRUE(R.intact());
+        ASSERT_TRUE(W.intact());
     }
 }
 
@@ -121,12 +124,12 @@ TEST(PolPowMod, LinearBasesAgainstReference) {
             }
             const UINT64 n = iter < 8 ? 2 + (UINT64)iter : testkit::random_word() >> 1;
             const int dA = deg(a);
-            Guarded A(a.size()), R((size_t)dF), W((size_t)(2 * dF - 1));
+            GuardWords A(a.size()), R((size_t)dF), W((size_t)(2 * dF - 1));
             A.load(a);
             int d = polpowmod64s(A.data(), (long long)n, f.data(), dA, dF, R.data(), W.data(), p);
             ASSERT_EQ(from_words(R.data(), d), powmod(a, n, f, p)) << "p = " << p << " n = " << n;
-            ASSERT_TRUE(R.guards_intact());
-            ASSERT_TRUE(W.guards_intact());
+            ASSERT_TRUE(R.intact());
+            ASSERT_TRUE(W.intact());
         }
     }
 }
@@ -174,8 +177,7 @@ TEST(PolRoots, ZeroPolynomialIsFatal) {
         UINT64 F[1] = {0}, roots[1], W[1];
         polroots64s(F, -1, roots, W, 101);
     });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "division by zero\n");
+    testkit::expect_fatal(r, "division by zero\n");
 }
 
 TEST(PolRoots, EveryRootOnceNear2To62) {
@@ -236,10 +238,10 @@ TEST(PolSplit, DegreeOneDrawsNothing) {
 }
 
 TEST(PolSplit, DegreeBelowOneWritesNothing) {
-    UINT64 F[1] = {7}, roots[1] = {kGuard};
+    UINT64 F[1] = {7}, roots[1] = {kGuardMarker};
     seed = 5, mult = kMult;
     polsplit64s(F, 0, roots, nullptr, 101);
-    EXPECT_EQ(roots[0], kGuard);
+    EXPECT_EQ(roots[0], kGuardMarker);
     EXPECT_EQ(seed, 5u);
 }
 
@@ -247,11 +249,11 @@ TEST(PolSplit, SplitsAndAdvancesTheGenerator) {
     const UINT64 p = 101;
     Poly f = from_roots({1, 2, 3, 4, 5}, p);
     seed = 1, mult = kMult;
-    Guarded roots(5), W(14);
+    GuardWords roots(5), W(14);
     polsplit64s(f.data(), 5, roots.data(), W.data(), p);
-    EXPECT_EQ(std::vector<UINT64>(roots.w.begin(), roots.w.begin() + 5), (std::vector<UINT64>{5, 3, 2, 1, 4}));
-    EXPECT_TRUE(roots.guards_intact());
-    EXPECT_TRUE(W.guards_intact());
+    EXPECT_EQ(roots.words(5), (std::vector<UINT64>{5, 3, 2, 1, 4}));
+    EXPECT_TRUE(roots.intact());
+    EXPECT_TRUE(W.intact());
     EXPECT_NE(seed, 1u);
 }
 
@@ -262,6 +264,5 @@ TEST(PolSplit, InputThatCannotSplitIsFatal) {
         UINT64 F[3] = {1, 0, 1}, roots[2], W[5];
         polsplit64s(F, 2, roots, W, 103);
     });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "polsplit64s: polynomial is not a product of distinct non-zero linear factors\n");
+    testkit::expect_fatal(r, "polsplit64s: polynomial is not a product of distinct non-zero linear factors\n");
 }

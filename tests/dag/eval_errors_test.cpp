@@ -1,31 +1,22 @@
 // Every fatal path of list evaluation: the exact line, its order, status 1.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "guard_words.h"
 #include "host.h"
 #include "testkit.h"
 
 namespace {
 
+using testkit::expect_fatal;
 using testkit::P101;
 
 // An output array shared with the forked child, so that what a failing call
 // stored before it ended the process can be checked.
-struct SharedOut {
-    UINT64 *w;
-    size_t n;
-    explicit SharedOut(size_t count) : n(count) {
-        void *m = mmap(nullptr, n * sizeof(UINT64), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) abort();
-        w = (UINT64 *)m;
-        for (size_t i = 0; i < n; ++i) w[i] = 0xAAAA;
-    }
-    ~SharedOut() { munmap(w, n * sizeof(UINT64)); }
-};
+using SharedOut = testkit::SharedGuarded<UINT64>;
 
 DAG as_dag(UINT64 w) { return (DAG)(uintptr_t)w; }
 
@@ -40,12 +31,8 @@ protected:
     testkit::ChildResult run_list(const std::vector<host::Word> &elements, SharedOut *out = nullptr) {
         DAG L = h.list(elements);
         UINT64 local[16];
-        UINT64 *o = out ? out->w : local;
+        UINT64 *o = out ? out->data() : local;
         return testkit::run_in_child([&] { evalLIST64s(L, X, a, o, P101); });
-    }
-    void expect_fatal(const testkit::ChildResult &r, const std::string &line) {
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, line);
     }
 };
 
@@ -105,9 +92,9 @@ TEST_F(EvalErrors, ValuesAreRangeCheckedFirstBadOneReported) {
     DAG L = h.list({h.seq({}), 5});
     for (const Case &c : cases) {
         SharedOut out(2);
-        auto r = testkit::run_in_child([&] { evalLIST64s(L, X3, c.values.data(), out.w, P101); });
+        auto r = testkit::run_in_child([&] { evalLIST64s(L, X3, c.values.data(), out.data(), P101); });
         expect_fatal(r, c.line);
-        EXPECT_EQ(out.w[0], 0xAAAAu);  // nothing written
+        EXPECT_TRUE(out.untouched());  // nothing written
     }
 }
 
@@ -115,10 +102,9 @@ TEST_F(EvalErrors, ElementFailuresKeepEarlierResults) {
     SharedOut out(4);
     auto r = run_list({7, x, h.seq({}), 9}, &out);
     expect_fatal(r, "type not handled\n");
-    EXPECT_EQ(out.w[0], 7u);
-    EXPECT_EQ(out.w[1], 3u);
-    EXPECT_EQ(out.w[2], 0xAAAAu);
-    EXPECT_EQ(out.w[3], 0xAAAAu);
+    EXPECT_EQ(out[0], 7u);
+    EXPECT_EQ(out[1], 3u);
+    EXPECT_TRUE(out.untouched_from(2));
 }
 
 TEST_F(EvalErrors, ElementMessages) {

@@ -5,22 +5,24 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 
 using namespace polyref;
+using testkit::GuardWords;
 using testkit::P62;
 
 namespace {
 
 // polgcd64s on copies of a and b in exactly-sized guarded arrays.
 Poly gcd_of(const Poly &a, const Poly &b, UINT64 p, int *ret = nullptr) {
-    Guarded A(a.size()), B(b.size());
+    GuardWords A(a.size()), B(b.size());
     A.load(a), B.load(b);
     int d = polgcd64s(A.data(), B.data(), deg(a), deg(b), p);
-    EXPECT_TRUE(A.guards_intact());
-    EXPECT_TRUE(B.guards_intact());
+    EXPECT_TRUE(A.intact());
+    EXPECT_TRUE(B.intact());
     if (ret) *ret = d;
-    return Poly(A.w.begin(), A.w.begin() + (d + 1));
+    return A.words(d + 1);
 }
 
 struct ExtResult {
@@ -31,19 +33,19 @@ struct ExtResult {
 // polgcdext64s with every array exactly sized and guarded.
 ExtResult gcdext_of(const Poly &a, const Poly &b, UINT64 p, bool wantS = true, bool wantT = true) {
     const size_t m = (size_t)std::max(a.size(), b.size());
-    Guarded A(a.size()), B(b.size()), G(m), S(m), T(m), W(2 * m);
+    GuardWords A(a.size()), B(b.size()), G(m), S(m), T(m), W(2 * m);
     A.load(a), B.load(b);
     ExtResult r;
     polgcdext64s(A.data(), B.data(), deg(a), deg(b), G.data(), wantS ? S.data() : nullptr,
                  wantT ? T.data() : nullptr, &r.dG, &r.dS, &r.dT, W.data(), p);
-    for (const Guarded *g : {&A, &B, &G, &S, &T, &W}) EXPECT_TRUE(g->guards_intact());
-    r.g = Poly(G.w.begin(), G.w.begin() + (r.dG + 1));
-    if (wantS) r.s = Poly(S.w.begin(), S.w.begin() + (r.dS + 1));
-    if (wantT) r.t = Poly(T.w.begin(), T.w.begin() + (r.dT + 1));
-    if (!wantS) EXPECT_TRUE(std::all_of(S.w.begin(), S.w.end(), [](UINT64 x) { return x == kGuard; }));
-    if (!wantT) EXPECT_TRUE(std::all_of(T.w.begin(), T.w.end(), [](UINT64 x) { return x == kGuard; }));
+    for (const GuardWords *g : {&A, &B, &G, &S, &T, &W}) EXPECT_TRUE(g->intact());
+    r.g = G.words(r.dG + 1);
+    if (wantS) r.s = S.words(r.dS + 1);
+    if (wantT) r.t = T.words(r.dT + 1);
+    if (!wantS) EXPECT_TRUE(S.untouched());
+    if (!wantT) EXPECT_TRUE(T.untouched());
     if (!wantS && !wantT)
-        EXPECT_TRUE(std::all_of(W.w.begin(), W.w.end(), [](UINT64 x) { return x == kGuard; }));
+        EXPECT_TRUE(W.untouched());
     return r;
 }
 
@@ -83,8 +85,7 @@ TEST(PolGcd, ZeroInputIsFatal) {
             else
                 polgcd64s(A, B, -1, 2, 101);
         });
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "division by zero\n");
+        testkit::expect_fatal(r, "division by zero\n");
     }
 }
 
@@ -147,13 +148,13 @@ TEST(PolGcdExt, FixedCases) {
         EXPECT_EQ(r.g, (Poly{1}));
         EXPECT_EQ(r.dS, -1);
         EXPECT_EQ(r.dT, 0);
-        EXPECT_EQ(r.t, (Poly{inverse(4, p)}));
+        EXPECT_EQ(r.t, (Poly{ref_inverse(4, p)}));
     }
     {  // A = B: G = A made monic, S = 0, T = 1/lc(A)
         ExtResult r = gcdext_of({12, 2, 4}, {12, 2, 4}, p);
         EXPECT_EQ(r.g, monic({12, 2, 4}, p));
         EXPECT_EQ(r.dS, -1);
-        EXPECT_EQ(r.t, (Poly{inverse(4, p)}));
+        EXPECT_EQ(r.t, (Poly{ref_inverse(4, p)}));
     }
     {  // x^2 - 1 and x - 1: G = x - 1, S = 0, T = 1
         ExtResult r = gcdext_of({100, 0, 1}, {100, 1}, p);
@@ -182,8 +183,7 @@ TEST(PolGcdExt, ZeroInputIsFatal) {
             int dA = which == 1 ? 2 : -1, dB = which == 0 ? 2 : -1;
             polgcdext64s(A, B, dA, dB, G, S, T, &dG, &dS, &dT, W, 101);
         });
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "inputs must be non-zero\n");
+        testkit::expect_fatal(r, "inputs must be non-zero\n");
     }
 }
 
@@ -260,7 +260,7 @@ ExtResult xgcd_reference(const Poly &a, const Poly &b, UINT64 p) {
         Poly t = trimmed(add(t0, mul(minus1, mul(q, t1, p), p), p));
         r0 = r1, r1 = trimmed(r), s0 = s1, s1 = s, t0 = t1, t1 = t;
     }
-    const Poly w = {inverse(r0.back(), p)};
+    const Poly w = {ref_inverse(r0.back(), p)};
     ExtResult x;
     x.g = trimmed(mul(w, r0, p)), x.s = trimmed(mul(w, s0, p)), x.t = trimmed(mul(w, t0, p));
     x.dG = deg(x.g), x.dS = deg(x.s), x.dT = deg(x.t);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 
-#include "../poly/reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 #include "interp/massey.h"
 
 using namespace polyref;
+using testkit::GuardWords;
+using testkit::kGuardMarker;
 using testkit::P62;
 
 namespace {
@@ -23,16 +26,16 @@ struct BMResult {
 // exactly sized and guarded; L is prefilled with the guard marker.
 BMResult bm(const std::vector<UINT64> &a, UINT64 p) {
     const int N = (int)a.size(), m = N / 2;
-    Guarded L((size_t)m + 1), W((size_t)(6 * m + 3));
+    GuardWords L((size_t)m + 1), W((size_t)(6 * m + 3));
     BMResult r;
     r.d = BerlekampMassey64s(a.data(), N, L.data(), W.data(), p);
-    EXPECT_TRUE(L.guards_intact());
-    EXPECT_TRUE(W.guards_intact());
-    r.w_untouched = std::all_of(W.w.begin(), W.w.end(), [](UINT64 x) { return x == kGuard; });
+    EXPECT_TRUE(L.intact());
+    EXPECT_TRUE(W.intact());
+    r.w_untouched = W.untouched();
     if (r.d >= 0)
-        r.lambda.assign(L.w.begin(), L.w.begin() + r.d + 1);
+        r.lambda = L.words(r.d + 1);
     else
-        EXPECT_TRUE(std::all_of(L.w.begin(), L.w.end(), [](UINT64 x) { return x == kGuard; }));
+        EXPECT_TRUE(L.untouched());
     return r;
 }
 
@@ -79,12 +82,12 @@ TEST(BerlekampMassey, FixedCases) {
 }
 
 TEST(BerlekampMassey, NegativeLengthIsTheEmptySequence) {
-    UINT64 a[1] = {5}, L[2] = {kGuard, kGuard}, W[3] = {kGuard, kGuard, kGuard};
+    UINT64 a[1] = {5}, L[2] = {kGuardMarker, kGuardMarker}, W[3] = {kGuardMarker, kGuardMarker, kGuardMarker};
     for (int N : {-1, -2, -7}) {
         EXPECT_EQ(BerlekampMassey64s(a, N, L, W, 101), 0);
         EXPECT_EQ(L[0], 1u);
-        EXPECT_EQ(L[1], kGuard);
-        EXPECT_EQ(W[0], kGuard);
+        EXPECT_EQ(L[1], kGuardMarker);
+        EXPECT_EQ(W[0], kGuardMarker);
     }
 }
 
@@ -213,15 +216,15 @@ void check_shift_register_form(const std::vector<UINT64> &a, int kind, int t, co
     while (N > 0 && a[N - 1] == 0) --N;
     const int m = N / 2, n = 2 * m;
     if (n == 0) return;
-    Guarded L((size_t)m + 1), W((size_t)(2 * m + 2));
+    GuardWords L((size_t)m + 1), W((size_t)(2 * m + 2));
     const int d = sparsemod::massey(a.data(), n, m, L.data(), W.data(), p, recip1(p));
-    EXPECT_TRUE(L.guards_intact());
-    EXPECT_TRUE(W.guards_intact());
+    EXPECT_TRUE(L.intact());
+    EXPECT_TRUE(W.intact());
     if (kind == 0 && N >= 2 * t) ASSERT_GE(d, 0) << p << " t " << t << " N " << N;
     if (d < 0) return;
     ASSERT_EQ(d, want.first) << p << " kind " << kind << " t " << t << " N " << N;
-    ASSERT_EQ(Poly(L.w.begin(), L.w.begin() + d + 1), want.second) << p << " kind " << kind << " t " << t;
-    for (int i = d + 1; i <= m; ++i) ASSERT_EQ(L.w[i], kGuard);
+    ASSERT_EQ(L.words(d + 1), want.second) << p << " kind " << kind << " t " << t;
+    ASSERT_TRUE(L.untouched_from((size_t)d + 1));
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "guard_words.h"
 #include "host.h"
 #include "testkit.h"
 
 namespace {
 
+using testkit::kGuardMarker;
 using testkit::P101;
 using testkit::P63;
 
@@ -58,10 +60,10 @@ TEST_F(SumVar, EdgeValues) {
     EXPECT_EQ(std::vector<UINT64>(F, F + 3), (std::vector<UINT64>{7, 21, 6}));
     // An empty SUM: C zero, nothing stored, 1; evalSUM64s returns -1.
     DAG e = h.sum({});
-    A[0] = 0xAAAA;
+    A[0] = kGuardMarker;
     ASSERT_EQ(getSUMsupport64s(e, X, alpha, x, 2, C, A, M, p), 1);
     EXPECT_EQ(C[0] | C[1] | C[2], 0);
-    EXPECT_EQ(A[0], 0xAAAAu);
+    EXPECT_EQ(A[0], kGuardMarker);
     EXPECT_EQ(evalSUM64s(e, X, alpha, x, 2, F, p), -1);
     // An integer term paired with a node as coefficient: evalSUM64s does not
     // look at it.
@@ -71,11 +73,11 @@ TEST_F(SumVar, EdgeValues) {
     // Negative exponents of other variables: inverse powers.
     DAG inv = h.parse_sum("4*x*y^-2 + y^-1");
     ASSERT_EQ(evalSUM64s(inv, X, alpha, x, 1, F, p), 1);
-    EXPECT_EQ(F[0], testkit::reference_inverse(2, p));
+    EXPECT_EQ(F[0], testkit::ref_inverse(2, p));
     EXPECT_EQ(F[1], 1u);  // 4 / 2^2
     ASSERT_EQ(getSUMsupport64s(inv, X, alpha, x, 1, C, A, M, p), 1);
-    EXPECT_EQ(M[0], testkit::reference_inverse(2, p));
-    EXPECT_EQ(M[1], testkit::reference_inverse(4, p));
+    EXPECT_EQ(M[0], testkit::ref_inverse(2, p));
+    EXPECT_EQ(M[1], testkit::ref_inverse(4, p));
     // Full 62-bit exponents: y^(2^32) is not y^0.
     DAG big = h.prod({{y, 1LL << 32}});
     DAG s = h.sum({{big, 1}});
@@ -91,7 +93,7 @@ TEST_F(SumVar, EdgeValues) {
     DAG far = h.parse_sum("x*v69^3*v1^2 + v68^-1");
     ASSERT_EQ(evalSUM64s(far, h.vars(many), h.list(mvals), x, 1, F, p), 1);
     EXPECT_EQ(F[1], (UINT64)(71 * 71 * 71 * 9 % 101));
-    EXPECT_EQ(F[0], testkit::reference_inverse(70, p));
+    EXPECT_EQ(F[0], testkit::ref_inverse(70, p));
     // x named twice in one PROD: its degree is the sum of the exponents.
     DAG twice = h.sum({{h.prod({{x, 1}, {y, 1}, {x, 2}}), 1}});
     ASSERT_EQ(gettermsSUM64s(twice, C, 3, x), 1);
@@ -144,14 +146,12 @@ TEST_F(SumVar, TermCountCodes) {
         int C[3];
         gettermsSUM64s(h.list({}), C, 2, x);
     });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "gettermsSUM: input not a SUM\n");
+    testkit::expect_fatal(r, "gettermsSUM: input not a SUM\n");
     r = testkit::run_in_child([&] {
         int C[3];
         gettermsSUM64s(as_dag(host::imm(5)), C, 2, x);
     });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "gettermsSUM: input not a SUM\n");
+    testkit::expect_fatal(r, "gettermsSUM: input not a SUM\n");
 }
 
 // The argument checks: getSUMsupport64s returns -1, evalSUM64s ends with 1,
@@ -184,8 +184,7 @@ TEST_F(SumVar, ArgumentChecks) {
         EXPECT_EQ(r, -1) << c.line;
         EXPECT_EQ(out, c.line);
         auto e = testkit::run_in_child([&] { evalSUM64s(c.f, c.X, c.alpha, c.x, 2, F, p); });
-        EXPECT_EQ(e.status, 1);
-        EXPECT_EQ(e.out, c.line);
+        testkit::expect_fatal(e, c.line);
     }
     // An ALTNAME main variable is a name.
     UINT64 F[3];

@@ -41,7 +41,7 @@ struct Support {
             out = testkit::capture_stdout(run);
         else
             run();
-        EXPECT_TRUE(C.guards_intact() && A.guards_intact() && M.guards_intact());
+        EXPECT_TRUE(C.intact() && A.intact() && M.intact());
     }
 };
 
@@ -130,7 +130,7 @@ TEST(PackedSupport, NegativeTermCountOrVariables) {
                   getsupporthomo64s(f.f, -3, w.alpha.data(), 2, 2, C.data(), A.data(), M.data(), w.p);
               }),
               "");
-    EXPECT_TRUE(A.untouched() && M.untouched() && C.guards_intact());
+    EXPECT_TRUE(A.untouched() && M.untouched() && C.intact());
     expect_fatal(run_in_child([&] { Support s(kPlain, f, {}, {}, -2, 1, 40, w.p, false); }), "x=1 out of range\n");
     // The homo form with n < 0 reads no variable and takes the whole word
     // as the total degree, as for n = 0.
@@ -182,7 +182,7 @@ TEST(PackedSupport, FailuresInOrder) {
             call(c.form, g, w.alpha.data(), w.beta.data(), c.n, c.k, c.bound, C.data(), A.data(), M.data(), w.p);
         });
         expect_fatal(r, c.out);
-        EXPECT_TRUE(C.guards_intact() && A.guards_intact() && M.guards_intact()) << c.out;
+        EXPECT_TRUE(C.intact() && A.intact() && M.intact()) << c.out;
         // A bad first coefficient is found before anything is placed, a bad
         // second one after the first term has been placed.
         if (c.f == &bad1) EXPECT_TRUE(A.untouched() && M.untouched());
@@ -209,7 +209,7 @@ TEST(PackedSupport, RandomAgainstTermByTerm) {
                         if (t.e[k - 1] == e) {
                             count[e]++;
                             A.push_back((UINT64)t.c);
-                            Ad.push_back(ref_mulmod(reduce(t.c, p), monomial(t, beta, k, p), p));
+                            Ad.push_back(ref_mulmod(ref_reduce(t.c, p), monomial(t, beta, k, p), p));
                             M.push_back(monomial(t, alpha, k, p));
                         }
                 ASSERT_EQ(s.C.values(), count);
@@ -248,11 +248,11 @@ TEST(PackedSupport, GroupedTablesAgainstTermByTerm) {
         Support s(kDilated, f, alpha, beta, 6, k, 12, p);
         // Group starts from the counts, then each term's place in its group.
         std::vector<int> start(13, 0);
-        for (int d = 1; d < 13; ++d) start[d] = start[d - 1] + s.C.w[d - 1];
+        for (int d = 1; d < 13; ++d) start[d] = start[d - 1] + s.C[d - 1];
         for (const Term &t : f.terms) {
             const size_t pos = start[t.e[k - 1]]++;
-            ASSERT_EQ(s.M.w[pos], monomial(t, alpha, k, p));
-            ASSERT_EQ(s.A.w[pos], ref_mulmod(reduce(t.c, p), monomial(t, beta, k, p), p));
+            ASSERT_EQ(s.M[pos], monomial(t, alpha, k, p));
+            ASSERT_EQ(s.A[pos], ref_mulmod(ref_reduce(t.c, p), monomial(t, beta, k, p), p));
         }
     }
 }
@@ -278,12 +278,12 @@ TEST(PackedSupport, FailureInsideABlock) {
                      "coefficient is not immediate\n");
         // The place of term i in the whole sort.
         std::vector<int> start(7, 0);
-        for (int d = 1; d <= 6; ++d) start[d] = start[d - 1] + good.C.w[d - 1];
+        for (int d = 1; d <= 6; ++d) start[d] = start[d - 1] + good.C[d - 1];
         std::vector<bool> placed(40, false);
         for (int i = 0; i < 21; ++i) placed[start[f.terms[i].e[1]]++] = true;
         for (int pos = 0; pos < 40; ++pos) {
-            ASSERT_EQ(A.w[pos], placed[pos] ? good.A.w[pos] : Words::marker()) << pos;
-            ASSERT_EQ(M.w[pos], placed[pos] ? good.M.w[pos] : Words::marker()) << pos;
+            ASSERT_EQ(A[pos], placed[pos] ? good.A[pos] : Words::kMarker) << pos;
+            ASSERT_EQ(M[pos], placed[pos] ? good.M[pos] : Words::kMarker) << pos;
         }
     }
 }

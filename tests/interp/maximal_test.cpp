@@ -4,9 +4,11 @@
 
 #include <vector>
 
-#include "../poly/reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 
 using namespace polyref;
+using testkit::GuardWords;
 using testkit::P63;
 
 namespace {
@@ -22,11 +24,11 @@ const NamedCheck kRows[] = {
          // words p - 1).
          for (int N : {2, 3, 9, 40, 101, 300}) {
              const std::vector<UINT64> a(N, m1);
-             Guarded L((size_t)N / 2 + 1), W((size_t)(6 * (N / 2) + 3));
+             GuardWords L((size_t)N / 2 + 1), W((size_t)(6 * (N / 2) + 3));
              const int d = BerlekampMassey64s(a.data(), N, L.data(), W.data(), p);
              EXPECT_EQ(from_words(L.data(), d), (Poly{m1, 1})) << N;
-             EXPECT_TRUE(L.guards_intact());
-             EXPECT_TRUE(W.guards_intact());
+             EXPECT_TRUE(L.intact());
+             EXPECT_TRUE(W.intact());
          }
      }},
     {"polLambda64s",
@@ -34,11 +36,11 @@ const NamedCheck kRows[] = {
          // (x + 1)^n: products of halves whose words are binomials of p - 1.
          for (int n : {1, 2, 3, 12, 13, 25, 100}) {
              const std::vector<UINT64> r(n, m1);
-             Guarded L((size_t)n + 1), T((size_t)n);
+             GuardWords L((size_t)n + 1), T((size_t)n);
              polLambda64s(r.data(), n, L.data(), T.data(), p);
              EXPECT_EQ(from_words(L.data(), n), from_roots(r, p)) << n;
-             EXPECT_TRUE(L.guards_intact());
-             EXPECT_TRUE(T.guards_intact());
+             EXPECT_TRUE(L.intact());
+             EXPECT_TRUE(T.intact());
          }
      }},
     {"VandermondeMatrix",
@@ -48,7 +50,7 @@ const NamedCheck kRows[] = {
              std::vector<UINT64> M((size_t)n * n);
              VandermondeMatrix(M.data(), n, x.data(), p);
              for (int i = 0; i < n; ++i)
-                 for (int j = 0; j < n; ++j) EXPECT_EQ(M[(size_t)i * n + j], pow_mod(m1, j, p)) << n;
+                 for (int j = 0; j < n; ++j) EXPECT_EQ(M[(size_t)i * n + j], ref_powmod(m1, j, p)) << n;
          }
      }},
 };

@@ -12,21 +12,21 @@ namespace {
 std::vector<int> degs(const Poly &f, int n) {
     Ints B(n > 0 ? n : 0);
     getdegs64s(f.f, f.t(), B.data(), n);
-    EXPECT_TRUE(B.guards_intact());
+    EXPECT_TRUE(B.intact());
     return B.values();
 }
 
 std::vector<int> terms(const Poly &f, int dx, int k, int n) {
     Ints C(dx + 1);
     getterms64s(f.f, f.t(), C.data(), dx, k, n);
-    EXPECT_TRUE(C.guards_intact());
+    EXPECT_TRUE(C.intact());
     return C.values();
 }
 
 std::vector<int> homo(const Poly &f, int D, int n) {
     Ints C(D + 1);
     gettermshomo64s(f.f, f.t(), C.data(), D, n);
-    EXPECT_TRUE(C.guards_intact());
+    EXPECT_TRUE(C.intact());
     return C.values();
 }
 
@@ -79,7 +79,7 @@ TEST(PackedCounts, NoTermsNoVariablesNegativeCounts) {
         gettermshomo64s(f.f, t, C.data(), 2, 2);
         EXPECT_EQ(C.values(), (V{0, 0, 0}));
     }
-    EXPECT_TRUE(B.guards_intact() && C.guards_intact());
+    EXPECT_TRUE(B.intact() && C.intact());
     // n <= 0: getdegs64s writes nothing; the counters see one 64-bit field,
     // the whole word as the total degree.
     Ints none(0);
@@ -142,7 +142,7 @@ TEST(PackedCounts, Failures) {
     EXPECT_EQ(C3.values(), (V{0, 1, 0}));
     expect_fatal(run_in_child([&] { getterms64s(f.f, f.t(), C.data(), -1, 1, 2); }), "dx too small: d=2  dx=-1\n");
     expect_fatal(run_in_child([&] { getterms64s(f.f, f.t(), C.data(), -1, 5, 2); }), "dx too small: d=0  dx=-1\n");
-    expect_fatal(run_in_child([&] { gettermshomo64s(f.f, f.t(), C.data(), 2, 2); }), "D too small\n");
+    expect_fatal(run_in_child([&] { gettermshomo64s(f.f, f.t(), C3.data(), 2, 2); }), "D too small\n");
     expect_fatal(run_in_child([&] { gettermshomo64s(f.f, 1, C.data(), -1, 2); }), "D too small\n");
     for (int n : {2, 0, -1})
         expect_fatal(run_in_child([&] { getdegs64s(sum, 0, nullptr, n); }), "getdeg64s: input is not a POLY DAG\n");

@@ -56,9 +56,9 @@ TEST(PackedTableEnds, PointsAndTablesReadOnlyWhereExponentsOccur) {
                     for (const Term &term : f.terms) {
                         const size_t pos = start[term.e[k - 1]]++;
                         ASSERT_EQ(M[pos], monomial(term, alpha, k, p)) << what;
-                        ASSERT_EQ(A[pos], ref_mulmod(reduce(term.c, p), monomial(term, beta, k, p), p)) << what;
+                        ASSERT_EQ(A[pos], ref_mulmod(ref_reduce(term.c, p), monomial(term, beta, k, p), p)) << what;
                         UINT64 &e = want_e[term.e[k - 1]];
-                        e = testkit::ref_addmod(e, ref_mulmod(reduce(term.c, p), monomial(term, alpha, k, p), p), p);
+                        e = testkit::ref_addmod(e, ref_mulmod(ref_reduce(term.c, p), monomial(term, alpha, k, p), p), p);
                     }
                     evaldeg64s(f.f, t, E.data(), dx, a.data(), n, k, p);
                     EXPECT_EQ(E, want_e) << what;

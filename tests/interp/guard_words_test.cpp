@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../poly/reference.h"
+#include "poly_reference.h"
 #include "guard_words.h"
 
 namespace {
@@ -178,7 +178,7 @@ const Row kRows[] = {
          const int N = 2 * d + 1;
          Poly a((size_t)N, 0);
          for (UINT64 x : r)
-             for (int i = 0; i < N; ++i) a[i] = testkit::ref_addmod(a[i], polyref::pow_mod(x, (UINT64)i, p), p);
+             for (int i = 0; i < N; ++i) a[i] = testkit::ref_addmod(a[i], testkit::ref_powmod(x, (UINT64)i, p), p);
          BerlekampMassey64s(m.make(N, a), N, m.make(N / 2 + 1), m.make(6 * (N / 2) + 3), p);
      }},
     {"polLambda64s", [](Arrays &m, int d) { polLambda64s(m.make(d, wide(d)), d, m.make(d + 1), m.make(d), p); }},
@@ -195,7 +195,7 @@ const Row kRows[] = {
     {"powmodPnew", [](Arrays &m, int d) {
          const UINT64 a = p - 1 - (UINT64)d;
          Poly t(64);
-         for (UINT64 j = 0; j < 64; ++j) t[j] = polyref::pow_mod(a, j, p);
+         for (UINT64 j = 0; j < 64; ++j) t[j] = testkit::ref_powmod(a, j, p);
          powmodPnew(a, (long long)(p - 2) >> d, m.make(64, t), recip1(p));
      }},
 };

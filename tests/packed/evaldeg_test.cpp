@@ -15,7 +15,7 @@ typedef std::vector<UINT64> W;
 std::pair<W, int> evaldeg(const Poly &f, int dE, const std::vector<UINT64> &alpha, int n, int k, UINT64 p) {
     Words E(dE + 1 > 0 ? dE + 1 : 0);
     const int r = evaldeg64s(f.f, f.t(), E.data(), dE, alpha.data(), n, k, p);
-    EXPECT_TRUE(E.guards_intact());
+    EXPECT_TRUE(E.intact());
     return {E.values(), r};
 }
 
@@ -75,7 +75,7 @@ TEST(EvalDeg, FailuresInOrder) {
         Poly g = *c.f;
         if (c.f == &notpoly) g.terms.clear();
         expect_fatal(run_in_child([&] { evaldeg64s(g.f, g.t(), E.data(), c.dE, alpha.data(), c.n, c.k, w.p); }), c.out);
-        EXPECT_TRUE(E.guards_intact()) << c.out;
+        EXPECT_TRUE(E.intact()) << c.out;
         if (!c.written.empty()) EXPECT_EQ(E.values(), c.written) << c.out;
     }
 }
@@ -92,7 +92,7 @@ TEST(EvalDeg, RandomAgainstTermByTerm) {
                 W want(top + 3, 0);
                 for (const Term &t : f.terms)
                     want[t.e[k - 1]] = testkit::ref_addmod(
-                        want[t.e[k - 1]], ref_mulmod(reduce(t.c, p), monomial(t, alpha, k, p), p), p);
+                        want[t.e[k - 1]], ref_mulmod(ref_reduce(t.c, p), monomial(t, alpha, k, p), p), p);
                 int deg = (int)want.size() - 1;
                 while (deg >= 0 && want[deg] == 0) --deg;
                 ASSERT_EQ(evaldeg(f, (int)top + 2, alpha, n, k, p), std::make_pair(want, deg)) << p << " " << n << " " << k;
@@ -108,7 +108,7 @@ W reference_E(const Poly &f, size_t count, const std::vector<UINT64> &alpha, int
     W E(dE + 1, 0);
     for (size_t i = 0; i < count; ++i) {
         const Term &t = f.terms[i];
-        E[t.e[k - 1]] = testkit::ref_addmod(E[t.e[k - 1]], ref_mulmod(reduce(t.c, p), monomial(t, alpha, k, p), p), p);
+        E[t.e[k - 1]] = testkit::ref_addmod(E[t.e[k - 1]], ref_mulmod(ref_reduce(t.c, p), monomial(t, alpha, k, p), p), p);
     }
     return E;
 }
@@ -152,6 +152,6 @@ TEST(EvalDeg, FailureInsideABlock) {
     Words E2(6);
     expect_fatal(run_in_child([&] { evaldeg64s(high.f, high.t(), E2.data(), 5, alpha.data(), 3, 1, p); }),
                  "dE too small: d=9  dE=5\n");
-    EXPECT_TRUE(E2.guards_intact());
+    EXPECT_TRUE(E2.intact());
     EXPECT_EQ(E2.values(), reference_E(f, 37, alpha, 1, 5, p));
 }

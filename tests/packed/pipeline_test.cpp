@@ -39,38 +39,38 @@ TEST(Pipeline, KnownSupportPassRecoversMonomialValues) {
     // 1. Sizes.
     Ints B(n);
     getdegs64s(f.f, t, B.data(), n);
-    const int dx = B.w[k - 1];
+    const int dx = B[k - 1];
     Ints C(dx + 1);
     getterms64s(f.f, t, C.data(), dx, k, n);
     int sum = 0, big = 0;
     for (int d = 0; d <= dx; ++d) {
-        sum += C.w[d];
-        if (C.w[d] > C.w[big]) big = d;
+        sum += C[d];
+        if (C[d] > C[big]) big = d;
     }
     ASSERT_EQ(sum, t);
     ASSERT_EQ(big, 3);
-    const int T = C.w[big];
+    const int T = C[big];
 
     // 2. The dilated support.
     Words A(t), M(t);
     getdilatedsupport64s(f.f, t, alpha.data(), beta.data(), n, k, dx, C.data(), A.data(), M.data(), p);
-    ASSERT_TRUE(C.guards_intact() && A.guards_intact() && M.guards_intact());
+    ASSERT_TRUE(C.intact() && A.intact() && M.intact());
 
     // 3. The sequence: at step i, f with x_v = beta_v alpha_v^i (v != k).
     std::vector<UINT64> seq;
     std::vector<UINT64> point(n);
     for (int i = 0; i < 2 * T; ++i) {
-        for (int v = 0; v < n; ++v) point[v] = ref_mulmod(beta[v], pow_mod(alpha[v], i, p), p);
+        for (int v = 0; v < n; ++v) point[v] = ref_mulmod(beta[v], ref_powmod(alpha[v], i, p), p);
         std::vector<UINT64> want(dx + 1, 0);
         for (const Term &term : terms)
             want[term.e[k - 1]] =
-                testkit::ref_addmod(want[term.e[k - 1]], ref_mulmod(reduce(term.c, p), monomial(term, point, k, p), p), p);
+                testkit::ref_addmod(want[term.e[k - 1]], ref_mulmod(ref_reduce(term.c, p), monomial(term, point, k, p), p), p);
         Words S(dx + 1);
         const int dS = evaladd64s(A.data(), 0, C.data(), dx, S.data(), p);
-        ASSERT_TRUE(S.guards_intact());
+        ASSERT_TRUE(S.intact());
         ASSERT_EQ(S.values(), want) << "step " << i;
         ASSERT_EQ(dS, polyref::degree(want, dx + 1));
-        seq.push_back(S.w[big]);
+        seq.push_back(S[big]);
         evalnext64s(A.data(), M.data(), t, p);
     }
 

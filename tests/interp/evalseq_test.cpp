@@ -4,10 +4,12 @@
 // products and sums.
 #include <gtest/gtest.h>
 
-#include "../poly/reference.h"
+#include "guard_words.h"
+#include "poly_reference.h"
 #include "interp/evalnext.h"
 
 using namespace polyref;
+using testkit::GuardWords;
 using testkit::P63;
 
 namespace {
@@ -20,11 +22,11 @@ const UINT64 kSeqPrimes[] = {P63, testkit::P62, 4503599627370449ULL /* 2^52 - 47
                              1125899906842597ULL /* 2^50 - 27 */, 4294967291ULL, 101, 3, 2};
 
 W run_next(W V, const W &Z, UINT64 p) {
-    Guarded G(V.size());
+    GuardWords G(V.size());
     G.load(V);
     evalnext64s(G.data(), Z.data(), (int)V.size(), p);
-    EXPECT_TRUE(G.guards_intact());
-    return W(G.w.begin(), G.w.begin() + V.size());
+    EXPECT_TRUE(G.intact());
+    return G.words(V.size());
 }
 
 }  // namespace
@@ -46,11 +48,11 @@ TEST(EvalSeq, InitAgainstPowers) {
         const UINT64 a = testkit::random_below(p);
         W E = {0, 1, 2, 63, 64, 1000003, ~(UINT64)0 >> 1, (UINT64)1 << 63, ~(UINT64)0};  // words at or above 2^63 too
         for (int i = 0; i < 20; ++i) E.push_back(testkit::random_word() >> testkit::random_below(64));
-        Guarded G(E.size());
+        GuardWords G(E.size());
         G.load(E);
         evalinit64s(G.data(), (int)E.size(), a, p);
-        EXPECT_TRUE(G.guards_intact());
-        for (size_t j = 0; j < E.size(); ++j) ASSERT_EQ(G.w[j], pow_mod(a, E[j], p)) << p << " " << E[j];
+        EXPECT_TRUE(G.intact());
+        for (size_t j = 0; j < E.size(); ++j) ASSERT_EQ(G[j], ref_powmod(a, E[j], p)) << p << " " << E[j];
     }
 }
 
@@ -116,11 +118,11 @@ TEST(EvalSeq, NextKernelsAgree) {
         for (const Kernel &k : kernels) {
             if (!k.runs || p >= k.bound) continue;
             const auto run = [&](W V, const W &Z, bool alias) {
-                Guarded G(V.size());
+                GuardWords G(V.size());
                 G.load(V);
                 sparsemod::evalnext_run(k.route, G.data(), alias ? G.data() : Z.data(), (long long)V.size(), R);
-                EXPECT_TRUE(G.guards_intact());
-                return W(G.w.begin(), G.w.begin() + V.size());
+                EXPECT_TRUE(G.intact());
+                return G.words(V.size());
             };
             for (int t : lengths) {
                 W V(t), Z(t), want(t);
@@ -143,25 +145,25 @@ TEST(EvalSeq, NextKernelsAgree) {
 
 TEST(EvalSeq, AddFixedCases) {
     const int C[3] = {1, 1, 2};
-    Guarded S(3);
+    GuardWords S(3);
     const UINT64 V1[4] = {5, 7, 3, 2};
     EXPECT_EQ(evaladd64s(V1, 0, C, 2, S.data(), 101), 2);
-    EXPECT_EQ(W(S.w.begin(), S.w.begin() + 3), (W{5, 7, 5}));
+    EXPECT_EQ(S.words(3), (W{5, 7, 5}));
     const UINT64 V2[4] = {5, 7, 3, 98};
     EXPECT_EQ(evaladd64s(V2, 12345, C, 2, S.data(), 101), 1);
-    EXPECT_EQ(W(S.w.begin(), S.w.begin() + 3), (W{5, 7, 0}));
+    EXPECT_EQ(S.words(3), (W{5, 7, 0}));
     // An empty first group: S[0] = 0 and group 1 starts at entry 0;
     // negative counts read nothing.
     const int C0[3] = {0, 2, -3};
     EXPECT_EQ(evaladd64s(V1, 0, C0, 2, S.data(), 101), 1);
-    EXPECT_EQ(W(S.w.begin(), S.w.begin() + 3), (W{0, 12, 0}));
+    EXPECT_EQ(S.words(3), (W{0, 12, 0}));
     const int Z[2] = {0, 0};
     EXPECT_EQ(evaladd64s(V1, 0, Z, 1, S.data(), 101), -1);
-    EXPECT_TRUE(S.guards_intact());
-    Guarded none(0);
+    EXPECT_TRUE(S.intact());
+    GuardWords none(0);
     EXPECT_EQ(evaladd64s(V1, 0, C, -1, none.data(), 101), -1);
     EXPECT_EQ(evaladd64s(V1, 0, C, -7, none.data(), 101), -7);
-    EXPECT_EQ(none.w[0], kGuard);
+    EXPECT_TRUE(none.untouched());
 }
 
 // Group sums at every p, every word p - 1 included: the 128-bit sum of a
@@ -175,9 +177,9 @@ TEST(EvalSeq, AddAgainstModularSums) {
         for (auto &v : V) v = testkit::random_below(p);
         for (int allmax = 0; allmax < 2; ++allmax) {
             if (allmax) V.assign(total, p - 1);
-            Guarded S(C.size());
+            GuardWords S(C.size());
             const int d = evaladd64s(V.data(), 0, C.data(), (int)C.size() - 1, S.data(), p);
-            EXPECT_TRUE(S.guards_intact());
+            EXPECT_TRUE(S.intact());
             W want;
             size_t pos = 0;
             for (int c : C) {
@@ -185,7 +187,7 @@ TEST(EvalSeq, AddAgainstModularSums) {
                 for (int i = 0; i < c; ++i) s = testkit::ref_addmod(s, V[pos++], p);
                 want.push_back(s);
             }
-            ASSERT_EQ(W(S.w.begin(), S.w.begin() + C.size()), want) << p;
+            ASSERT_EQ(S.words(C.size()), want) << p;
             ASSERT_EQ(d, degree(want, (int)want.size())) << p;
         }
     }
@@ -199,17 +201,16 @@ TEST(EvalSeq, PowmodPnew) {
     EXPECT_EQ(powmodPnew(5, 100, T, R), T[50] * T[50] % 101);
     EXPECT_EQ(powmodPnew(5, 101, T, R), T[50] * T[50] % 101 * 5 % 101);
     testkit::ChildResult r = testkit::run_in_child([&] { powmodPnew(5, -1, T, R); });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "powmod -ve\n");
+    testkit::expect_fatal(r, "powmod -ve\n");
     for (UINT64 p : kSeqPrimes) {
         const RECIP Rp = recip1(p);
         const UINT64 a = testkit::random_below(p);
-        for (int j = 0; j < 64; ++j) T[j] = pow_mod(a, j, p);
+        for (int j = 0; j < 64; ++j) T[j] = ref_powmod(a, j, p);
         for (long long n : {64LL, 65LL, 127LL, 128LL, 1000003LL, (long long)(~(UINT64)0 >> 1)})
-            ASSERT_EQ(powmodPnew(a, n, T, Rp), pow_mod(a, (UINT64)n, p)) << p << " " << n;
+            ASSERT_EQ(powmodPnew(a, n, T, Rp), ref_powmod(a, (UINT64)n, p)) << p << " " << n;
         for (int i = 0; i < 20; ++i) {
             const long long n = (long long)(testkit::random_word() >> (1 + testkit::random_below(63)));
-            ASSERT_EQ(powmodPnew(a, n, T, Rp), pow_mod(a, (UINT64)n, p)) << p << " " << n;
+            ASSERT_EQ(powmodPnew(a, n, T, Rp), ref_powmod(a, (UINT64)n, p)) << p << " " << n;
         }
     }
 }

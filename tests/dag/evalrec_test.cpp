@@ -5,32 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "guard_words.h"
 #include "host.h"
 #include "testkit.h"
 
 namespace {
 
+using testkit::kGuardMarker;
 using testkit::P101;
+using testkit::ref_decimal_mod;
+using testkit::ref_powmod;
+using testkit::ref_reduce;
 using testkit::P62;
 using testkit::P63;
-
-UINT64 ref_pow(UINT64 a, UINT64 e, UINT64 p) {
-    UINT64 r = 1 % p;
-    a %= p;
-    for (; e; e >>= 1, a = testkit::ref_mulmod(a, a, p))
-        if (e & 1) r = testkit::ref_mulmod(r, a, p);
-    return r;
-}
-// Decimal digits mod p.
-UINT64 decimal_mod(const std::string &d, UINT64 p) {
-    UINT64 v = 0;
-    for (char c : d) v = (UINT64)(((unsigned __int128)v * 10 + (UINT64)(c - '0')) % p);
-    return v;
-}
-UINT64 ref_reduce(long long v, UINT64 p) {
-    long long r = (long long)((__int128)v % (__int128)p);
-    return (UINT64)(r < 0 ? r + (long long)p : r);
-}
 
 // The point x0 .. x{n-1} with immediate values and bounds.
 DAG node_at_seq(DAG list) { return (DAG)(uintptr_t)list[1]; }
@@ -61,17 +48,17 @@ TEST(EvalRec, ValuesAndLookups) {
     EXPECT_EQ(pt.eval("y", p), 100);  // alone with bound 0: computed, not read past the table
     EXPECT_EQ(pt.eval("z", p), 3);
     EXPECT_EQ(pt.eval("x^2", p), 25);
-    EXPECT_EQ(pt.eval("x^7", p), (long long)ref_pow(5, 7, p));  // beyond the bound
-    EXPECT_EQ(pt.eval("x^-2", p), (long long)testkit::reference_inverse(25, p));
-    EXPECT_EQ(pt.eval("x^-9", p), (long long)testkit::reference_inverse((long long)ref_pow(5, 9, p), p));
+    EXPECT_EQ(pt.eval("x^7", p), (long long)ref_powmod(5, 7, p));  // beyond the bound
+    EXPECT_EQ(pt.eval("x^-2", p), (long long)testkit::ref_inverse(25, p));
+    EXPECT_EQ(pt.eval("x^-9", p), (long long)testkit::ref_inverse((long long)ref_powmod(5, 9, p), p));
     EXPECT_EQ(pt.eval("(x + 1)^3", p), 216 % 101);
-    EXPECT_EQ(pt.eval("(x + 1)^-1", p), (long long)testkit::reference_inverse(6, p));
-    EXPECT_EQ(pt.eval("2^70", p), (long long)ref_pow(2, 70, p));
+    EXPECT_EQ(pt.eval("(x + 1)^-1", p), (long long)testkit::ref_inverse(6, p));
+    EXPECT_EQ(pt.eval("2^70", p), (long long)ref_powmod(2, 70, p));
     EXPECT_EQ(pt.eval("x^0*y^0", p), 1);
     EXPECT_EQ(pt.eval("-123456789012345678901234567890", p),
-              (long long)testkit::ref_submod(0, decimal_mod("123456789012345678901234567890", p), p));
+              (long long)testkit::ref_submod(0, ref_decimal_mod("123456789012345678901234567890", p), p));
     EXPECT_EQ(pt.eval("[x^2*y + 3*z^3]", p), (long long)((25 * 100 + 3 * 27) % 101));
-    EXPECT_EQ(pt.eval("[x^9]", p), (long long)ref_pow(5, 9, p));  // POLY beyond the bound
+    EXPECT_EQ(pt.eval("[x^9]", p), (long long)ref_powmod(5, 9, p));  // POLY beyond the bound
     EXPECT_EQ(pt.eval("7", p), 7);
     EXPECT_EQ(eval64s(host::imm(-1), pt.X, pt.alpha, pt.D, p), 100);
 }
@@ -97,7 +84,7 @@ TEST(EvalRec, ListsRowMajorAtTheirOwnLength) {
     host::Heap h;
     Point pt(h, {"x", "y"}, {2, 3}, {2, 2});
     UINT64 out[8];
-    for (UINT64 &w : out) w = 0xAAAA;
+    for (UINT64 &w : out) w = kGuardMarker;
     // Two lists of two: entries 0, 1 then 2, 3.
     DAG L = h.list({h.list({h.parse_expr("x"), h.parse_expr("y")}), h.list({h.parse_expr("x*y"), 5})});
     ASSERT_EQ(evallists64s(L, pt.X, pt.alpha, pt.D, out, P101), 1);
@@ -106,16 +93,16 @@ TEST(EvalRec, ListsRowMajorAtTheirOwnLength) {
     EXPECT_EQ(out[2], 6u);
     EXPECT_EQ(out[3], 5u);
     // Two lists of three (K > M): rows at stride 3, none overwritten.
-    for (UINT64 &w : out) w = 0xAAAA;
+    for (UINT64 &w : out) w = kGuardMarker;
     DAG L3 = h.list({h.list({1, 2, 3}), h.list({4, 5, 6})});
     ASSERT_EQ(evallists64s(L3, pt.X, pt.alpha, pt.D, out, P101), 1);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], (UINT64)i + 1);
-    EXPECT_EQ(out[6], 0xAAAAu);
+    EXPECT_EQ(out[6], kGuardMarker);
     // No inner lists, or empty inner lists: 1, nothing written.
-    for (UINT64 &w : out) w = 0xAAAA;
+    for (UINT64 &w : out) w = kGuardMarker;
     EXPECT_EQ(evallists64s(h.list({}), pt.X, pt.alpha, pt.D, out, P101), 1);
     EXPECT_EQ(evallists64s(h.list({h.list({}), h.list({})}), pt.X, pt.alpha, pt.D, out, P101), 1);
-    EXPECT_EQ(out[0], 0xAAAAu);
+    EXPECT_EQ(out[0], kGuardMarker);
     // A bound of 0 is accepted.
     Point zero(h, {"x"}, {7}, {0});
     DAG L1 = h.list({h.list({h.parse_expr("x^2 + x")})});
@@ -135,7 +122,7 @@ struct Gen {
             std::string d(1, (char)('1' + testkit::random_below(9)));
             const int n = 19 + (int)testkit::random_below(41);
             for (int i = 0; i < n; ++i) d += (char)('0' + testkit::random_below(10));
-            v = decimal_mod(d, p);
+            v = ref_decimal_mod(d, p);
             return d;
         }
         const UINT64 k = testkit::random_below(1000);
@@ -154,7 +141,7 @@ struct Gen {
                 const UINT64 e = testkit::random_below(5);
                 if (e == 0) continue;
                 text += "*x" + std::to_string(i) + "^" + std::to_string(e);
-                c = testkit::ref_mulmod(c, ref_pow(vals[i], e, p), p);
+                c = testkit::ref_mulmod(c, ref_powmod(vals[i], e, p), p);
             }
             s += text;
             v = testkit::ref_addmod(v, c, p);
@@ -191,12 +178,12 @@ struct Gen {
     }
 
     UINT64 power(UINT64 b, long long e) {
-        if (e >= 0) return ref_pow(b, (UINT64)e, p);
+        if (e >= 0) return ref_powmod(b, (UINT64)e, p);
         if (b == 0) {
             zero_division = true;
             return 0;
         }
-        return (UINT64)testkit::reference_inverse((long long)ref_pow(b, (UINT64)-e, p), (long long)p);
+        return (UINT64)testkit::ref_inverse((long long)ref_powmod(b, (UINT64)-e, p), (long long)p);
     }
 
     std::string expr(int depth, UINT64 &v) {
