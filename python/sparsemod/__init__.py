@@ -500,7 +500,8 @@ class _Box:
             if self.batch:
                 got = self.f(pts, p)
                 try:
-                    got = list(got)
+                    if type(got) is not list:
+                        got = list(got)
                 except TypeError:
                     raise ValueError(f"interpolate: the batch black box f must return a list of integers, "
                                      f"one per point, not {got!r}") from None
