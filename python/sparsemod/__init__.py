@@ -389,9 +389,9 @@ def _is_prime(n):
 
 
 def smooth_prime(bound):
-    """The largest prime p < 2^63 of the form c*2^k + 1 with c < 2^16 odd and k
-    as large as can be (so p - 1 has no prime factor above 2^16, and a large
-    power of two) with p - 1 > bound. interpolate needs no such prime: it is
+    """A prime p = c*2^k + 1 < 2^63 with p - 1 > bound, c < 2^16 odd, k as
+    large as can be and then c as small (so p - 1 has no prime factor above
+    2^16, and a large power of two). interpolate needs no such prime: it is
     for kernels that want roots of unity of high two-power order."""
     bound = _int(bound, "smooth_prime: bound")
     for k in range(62, 0, -1):
