@@ -1,4 +1,4 @@
-"""ctypes binding of libsparsemod.
+"""ctypes binding of libsparsemod, and of its recovery engine libsparseinterp.
 
 Low level: ``lib`` is the loaded library with every exported function bound by
 name (argument and result types set), ``RECIP`` the reciprocal record passed by
@@ -6,9 +6,13 @@ value, ``U128`` a two-word value passed or returned by value (low word first).
 
 High level, on lists of ints (dense polynomials, constant term first, ``[]``
 for zero) modulo a prime ``p < 2**63``: :func:`mul`, :func:`divmod_poly`,
-:func:`gcd`, :func:`gcdext`, :func:`roots`, :func:`berlekamp_massey`,
-:func:`interpolate`, and the scalar helpers :func:`recip`, :func:`mulrec`,
-:func:`mul256`, :func:`mulmod128`, :func:`mulrec128`, :func:`div256`.
+:func:`gcd`, :func:`gcdext`, :func:`roots`, :func:`berlekamp_massey`, the
+scalar helpers :func:`recip`, :func:`mulrec`, :func:`mul256`,
+:func:`mulmod128`, :func:`mulrec128`, :func:`div256`, and :func:`smooth_prime`.
+
+:func:`interpolate` recovers a polynomial over the integers, the rationals or
+modulo a prime from a Python black box, by the engine (loaded on first use,
+see :func:`load_engine`).
 
 Every one of them checks its arguments first: a modulus that is no prime
 below 2^63, a coefficient, degree or count that is no integer (a float, a
@@ -18,14 +22,15 @@ ValueError with a message naming the argument, before the library is called.
 """
 import ctypes
 import ctypes.util
-import math
+import fractions
 import operator
 import os
-import random
+import threading
 
 __all__ = [
     "lib", "RECIP", "U128", "load", "recip", "mulrec", "mul256", "mulmod128", "mulrec128", "div256",
-    "mul", "divmod_poly", "gcd", "gcdext", "roots", "berlekamp_massey", "interpolate", "smooth_prime",
+    "mul", "divmod_poly", "gcd", "gcdext", "roots", "berlekamp_massey", "interpolate", "load_engine",
+    "smooth_prime",
 ]
 
 u64 = ctypes.c_uint64
@@ -357,40 +362,10 @@ def berlekamp_massey(seq, p):
     return None if d < 0 else _strip(L, d)
 
 
-# ---- sparse interpolation -------------------------------------------------
-
-def _factor(n, limit=1 << 20):
-    f, q = [], 2
-    while q * q <= n and q < limit:
-        e = 0
-        while n % q == 0:
-            n //= q
-            e += 1
-        if e:
-            f.append((q, e))
-        q += 1 if q == 2 else 2
-    if n > 1:
-        if n >= limit:
-            return None
-        f.append((n, 1))
-    return f
-
-
-def smooth_prime(bound):
-    """A prime p < 2^63 of the form c*2^k + 1 (p - 1 smooth) with p - 1 > bound."""
-    bound = _int(bound, "smooth_prime: bound")
-    for k in range(62, 0, -1):
-        for c in range(1, 1 << 16, 2):
-            p = (c << k) + 1
-            if p >> 63:
-                break
-            if p - 1 > bound and lib.powmod64s(2, p - 1, p) == 1 and _factor(p - 1) is not None \
-                    and _is_prime(p):
-                return p
-    raise ValueError(f"smooth_prime: no prime below 2^63 has p - 1 > {bound}")
-
+# ---- primes -----------------------------------------------------------------
 
 def _is_prime(n):
+    """Miller-Rabin with the first twelve primes as bases: exact below 2^64."""
     if n < 2:
         return False
     for q in (2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37):
@@ -413,154 +388,262 @@ def _is_prime(n):
     return True
 
 
-def _log(x, omega, factors, p):
-    """The e with omega^e = x mod p, by Pohlig-Hellman over p - 1's factors."""
-    n, result, modulus = p - 1, 0, 1
-    for q, e in factors:
-        qe = q ** e
-        g = lib.powmod64s(omega, n // qe, p)
-        ginv = lib.modinv64s(g, p)
-        zeta = lib.powmod64s(g, qe // q, p)
-        table, z = {}, 1
-        for i in range(q):
-            table[z] = i
-            z = lib.mul64s(z, zeta, p)
-        h, digits, qk = lib.powmod64s(x, n // qe, p), 0, 1
-        for k in range(e):
-            d = table[lib.powmod64s(h, qe // (qk * q), p)]
-            digits += d * qk
-            h = lib.mul64s(h, lib.powmod64s(ginv, d * qk, p), p)
-            qk *= q
-        # combine with what is known so far (Chinese remainders, small integers)
-        t = ((digits - result) * pow(modulus, -1, qe)) % qe
-        result += modulus * t
-        modulus *= qe
-    return result
+def smooth_prime(bound):
+    """A prime p = c*2^k + 1 < 2^63 with p - 1 > bound, c < 2^16 odd, k as
+    large as can be and then c as small (so p - 1 has no prime factor above
+    2^16, and a large power of two). interpolate needs no such prime: it is
+    for kernels that want roots of unity of high two-power order."""
+    bound = _int(bound, "smooth_prime: bound")
+    for k in range(62, 0, -1):
+        for c in range(1, 1 << 16, 2):
+            p = (c << k) + 1
+            if p >> 63:
+                break
+            if p - 1 > bound and _is_prime(p):
+                return p
+    raise ValueError(f"smooth_prime: no prime below 2^63 has p - 1 > {bound}")
 
 
-def _solve(values, m, p):
-    """c with values[i] = sum_j c[j]*m[j]^i for i < t, through polLambda64s."""
-    t = len(m)
-    if t == 0:
-        return []
-    M = _words(m)
-    L, T = (u64 * (t + 1))(), (u64 * t)()
-    lib.polLambda64s(M, t, L, T, p)
-    C = (u64 * (2 * t))()
-    lib.polmul64s(L, _words(list(reversed(values[:t]))), C, t, t - 1, p)
-    P = _words([C[t + i] for i in range(t)])
-    D = (u64 * t)()
-    dd = lib.poldiff64s(L, t, D, p)
-    num, den = (u64 * t)(), (u64 * t)()
-    lib.polmultieval64s(P, t - 1, M, num, t, p)
-    lib.polmultieval64s(D, dd, M, den, t, p)
-    return [lib.mul64s(num[j], lib.modinv64s(den[j], p), p) for j in range(t)]
+# ---- sparse interpolation: the engine, libsparseinterp ---------------------
+
+# Statuses of sparseinterp_run.
+_OK, _FAILED, _REFUSED, _CALLBACK, _CANCELLED, _NO_MEMORY = range(6)
+_ENGINE_MAX_VARS = 4096
+
+_JOB = ctypes.c_void_p
+_LONG = ctypes.c_long
+_BOX = ctypes.CFUNCTYPE(cint, ctypes.c_void_p, P64, _LONG, P64, u64)
+_ENGINE_SIGNATURES = {
+    "sparseinterp_new": (_JOB, [cint, ctypes.POINTER(i64)]),
+    "sparseinterp_free": (None, [_JOB]),
+    "sparseinterp_set_coeff_bits": (cint, [_JOB, ctypes.c_double]),
+    "sparseinterp_set_term_bound": (cint, [_JOB, ctypes.c_double]),
+    "sparseinterp_set_threads": (cint, [_JOB, cint]),
+    "sparseinterp_set_seed": (cint, [_JOB, u64]),
+    "sparseinterp_set_modulus": (cint, [_JOB, u64]),
+    "sparseinterp_set_rational": (cint, [_JOB, cint]),
+    "sparseinterp_set_max_terms": (cint, [_JOB, _LONG]),
+    "sparseinterp_set_max_work": (cint, [_JOB, ctypes.c_double]),
+    "sparseinterp_run": (cint, [_JOB, _BOX, ctypes.c_void_p]),
+    "sparseinterp_box_error": (None, [ctypes.c_char_p]),
+    "sparseinterp_cancel": (None, [_JOB]),
+    "sparseinterp_progress": (ctypes.c_char_p, [_JOB, ctypes.POINTER(_LONG), ctypes.POINTER(_LONG)]),
+    "sparseinterp_error": (ctypes.c_char_p, [_JOB]),
+    "sparseinterp_terms": (_LONG, [_JOB]),
+    "sparseinterp_exponents": (ctypes.POINTER(i64), [_JOB, _LONG]),
+    "sparseinterp_coefficient": (ctypes.c_char_p, [_JOB, _LONG]),
+    "sparseinterp_seconds": (ctypes.c_double, [_JOB, cint]),
+    "sparseinterp_count": (u64, [_JOB, cint]),
+}
+_engine = None
 
 
-def _value(f, point, p):
-    """f at the point, reduced mod p; ValueError when f returns no integer."""
-    v = f(list(point), p)
-    n = _as_int(v)
-    if n is None:
-        raise ValueError(f"interpolate: the black box f must return an integer, not {v!r} ({type(v).__name__}), "
-                         f"at the point {list(point)}")
-    return n % p
+def load_engine(path=None):
+    """Loads the recovery engine (path, else $SPARSEINTERP_LIBRARY, else the
+    installed libsparseinterp) and binds its functions; interpolate calls it
+    on first use, so that the rest of the package works without the engine."""
+    global _engine
+    path = path or os.environ.get("SPARSEINTERP_LIBRARY") or ctypes.util.find_library("sparseinterp") \
+        or "libsparseinterp.so.0"
+    try:
+        handle = ctypes.CDLL(path)
+    except OSError as e:
+        raise ImportError(f"sparsemod: cannot load the engine {path} ({e}); "
+                          "set SPARSEINTERP_LIBRARY to the path of libsparseinterp") from e
+    for name, (res, args) in _ENGINE_SIGNATURES.items():
+        f = getattr(handle, name)
+        f.restype = res
+        f.argtypes = args
+    _engine = handle
+    return handle
 
 
-def interpolate(f, nvars, degree, p, seed=1):
-    """The polynomial mod p behind the black box f(point, p) -> int, with
-    point a list of nvars residues: a dict {exponent tuple: coefficient}.
+def _bounds(nvars, degree):
+    """The degree bound of each variable, checked."""
+    if _as_int(degree) is not None:
+        d = _int(degree, "interpolate: degree", 0, None, "degree >= 0")
+        if d >= 1 << 63:
+            raise ValueError(f"interpolate: degree must be below 2^63, not {d}")
+        return [d] * nvars
+    degs = _ints(degree, "interpolate: degree", "an integer or a list of integers (one per variable)")
+    if len(degs) != nvars:
+        raise ValueError(f"interpolate: degree has {len(degs)} bounds for {nvars} variables (one per variable)")
+    for i, d in enumerate(degs):
+        _int(d, f"interpolate: degree[{i}]", 0, None, f"degree[{i}] >= 0")
+        if d >= 1 << 63:
+            raise ValueError(f"interpolate: degree[{i}] must be below 2^63, not {d}")
+    return degs
 
-    degree is a bound on the degree in each variable (an int, or a list of one
-    per variable); prod(degree + 1) < p - 1 is needed, and p - 1 must have no
-    prime factor above 2^20 (see smooth_prime). Ben-Or/Tiwari with early
-    termination on the library's Berlekamp-Massey, roots, product of linear
-    factors and dense kernels; the result is checked at random points and
-    ArithmeticError raised when it does not match f. The check takes enough
-    points that a wrong result of total degree D = sum(degree) passes with
-    probability at most 2^-40 (D/p per point, at least 3 points), but at most
-    64 points: for p below about 1.55*D the bound is weaker.
 
-    ValueError for a p that is no prime below 2^63, an nvars or a degree
-    bound that is no integer >= 0, an f that is not callable, and a value of
-    f that is no integer (a float, a bool, None)."""
-    p = _check_modulus(p, "interpolate")
+class _Box:
+    """The Python black box as the engine's: points and values cross as one
+    slice of each word array per batch; the first exception f raises (or a
+    value that is no integer) is kept, to be raised again in the caller, and
+    stops the run."""
+
+    def __init__(self, f, nvars, batch):
+        self.f, self.n, self.batch = f, nvars, batch
+        self.error = None      # the exception that stopped the run
+        self.stop = False      # no further calls of f (an error, or cancelled)
+        self.c_function = _BOX(self)
+
+    def __call__(self, ctx, points, count, values, p):
+        if self.stop:
+            return 1
+        try:
+            n = self.n
+            flat = points[:count * n] if n else []
+            if n:
+                pts = [flat[k:k + n] for k in range(0, count * n, n)]
+            else:
+                pts = [[] for _ in range(count)]
+            if self.batch:
+                got = self.f(pts, p)
+                try:
+                    if type(got) is not list:
+                        got = list(got)
+                except TypeError:
+                    raise ValueError(f"interpolate: the batch black box f must return a list of integers, "
+                                     f"one per point, not {got!r}") from None
+                if len(got) != count:
+                    raise ValueError(f"interpolate: the batch black box f returned {len(got)} values "
+                                     f"for {count} points")
+            else:
+                f = self.f
+                got = [f(x, p) for x in pts]
+            out = [v % p if type(v) is int else self._integer(v, x) % p for v, x in zip(got, pts)]
+            ctypes.cast(values, ctypes.POINTER(u64 * count)).contents[:] = out
+            return 0
+        except BaseException as e:  # KeyboardInterrupt and SystemExit as well: all end the run
+            if self.error is None:
+                self.error = e
+            self.stop = True
+            _engine.sparseinterp_box_error(f"{type(e).__name__} in the Python black box".encode())
+            return 1
+
+    def _integer(self, v, point):
+        n = _as_int(v)
+        if n is None:
+            raise ValueError(f"interpolate: the black box f must return an integer, not {v!r} ({type(v).__name__}), "
+                             f"at the point {point}")
+        return n
+
+
+def _run(job, box):
+    """sparseinterp_run on a thread of its own, so that this one stays free
+    for signals: Ctrl-C (or any exception raised here while waiting) cancels
+    the run, which is waited for, and is raised again; the job is never freed
+    under a run. The run starts only once this thread is inside the try that
+    cancels it (an interrupt before leaves the thread idle and the job
+    untouched), and ends by releasing a plain lock: an interrupted acquire
+    leaves it as it was (unlike Thread.join, which can then take a running
+    thread for finished). The wait wakes every tenth of a second: a signal
+    the system hands to another thread (the engine's, or the black box's)
+    interrupts no wait here, and is only acted on when this thread runs
+    Python code again."""
+    status, go, finished, abandoned = [], threading.Lock(), threading.Lock(), []
+    go.acquire()
+    finished.acquire()
+
+    def work():
+        go.acquire()
+        if abandoned:
+            return
+        try:
+            status.append(_engine.sparseinterp_run(job, box.c_function, None))
+        finally:
+            finished.release()
+
+    try:
+        threading.Thread(target=work, name="sparseinterp_run", daemon=True).start()
+    except BaseException:
+        abandoned.append(True)
+        go.release()
+        raise
+    try:
+        go.release()
+        while not finished.acquire(timeout=0.1):
+            pass
+    except BaseException:
+        box.stop = True
+        _engine.sparseinterp_cancel(job)  # before the run starts, it cancels it at once
+        while True:
+            try:
+                finished.acquire()
+                break
+            except BaseException:  # a second Ctrl-C while the run stops
+                pass
+        raise
+    return status[0]
+
+
+def interpolate(f, nvars, degree, p=None, *, rational=False, threads=1, batch=False, seed=1):
+    """The polynomial behind the black box f: a dict {exponent tuple:
+    coefficient}, its terms by total degree descending, then by exponents
+    descending (variable 0 first).
+
+    f(point, q) returns the polynomial at point (a list of nvars residues mod
+    q) modulo the prime q, as an int (of any size or sign: it is reduced);
+    with batch=True, f(points, q) takes a list of points and returns a list
+    of ints, one per point. q is a prime of the engine's choosing, and not
+    only p: f must evaluate the polynomial itself modulo whatever q it is
+    given. degree is one bound for every variable, or a sequence of one per
+    variable.
+
+    The coefficients are Python ints when p is None (over the integers),
+    residues in [1, p) when p, a prime below 2^63, is given, and
+    fractions.Fraction with rational=True (over the rationals; p must then be
+    None). threads runs the engine on that many threads (1 to 1024), but the
+    calls of a Python f hold the interpreter lock and run one at a time. seed
+    fixes the engine's random choices; the result depends neither on it nor
+    on threads. The result is checked at random points modulo a fresh prime.
+
+    An exception raised in f stops the recovery and is raised again here,
+    with its traceback; Ctrl-C cancels the recovery (KeyboardInterrupt).
+    ArithmeticError when the values are no polynomial within the bounds (or
+    a rational one without rational=True) or the check fails; ValueError for
+    a p that is no prime below 2^63, an nvars or degree bound that is no
+    integer >= 0, an f that is not callable, a value of f that is no integer
+    (a float, a bool, None), and a job the engine refuses as out of reach."""
+    if p is not None:
+        p = _check_modulus(p, "interpolate")
     nvars = _int(nvars, "interpolate: nvars", 0, None, "nvars >= 0")
+    if nvars > _ENGINE_MAX_VARS:
+        raise ValueError(f"interpolate: nvars must be at most {_ENGINE_MAX_VARS}, not {nvars}")
     if not callable(f):
         raise ValueError(f"interpolate: the black box f must be callable as f(point, p), not {f!r}")
-    if _as_int(degree) is not None:
-        degs = [_int(degree, "interpolate: degree", 0, None, "degree >= 0")] * nvars
-    else:
-        degs = _ints(degree, "interpolate: degree", "an integer or a list of integers (one per variable)")
-        if len(degs) != nvars:
-            raise ValueError(f"interpolate: degree has {len(degs)} bounds for {nvars} variables (one per variable)")
-        for i, d in enumerate(degs):
-            _int(d, f"interpolate: degree[{i}]", 0, None, f"degree[{i}] >= 0")
-    radix, size = [], 1
-    for d in degs:
-        radix.append(size)
-        size *= d + 1
-    if size >= p - 1:
-        raise ValueError("interpolate: the degree bounds need prod(d + 1) < p - 1")
-    factors = _factor(p - 1)
-    if factors is None:
-        raise ValueError("interpolate: p - 1 has a prime factor above 2^20; see smooth_prime")
-    rng = random.Random(seed)
-    omega = next(g for g in range(2, p) if all(lib.powmod64s(g, (p - 1) // q, p) != 1 for q, _ in factors))
-    while True:  # a random generator
-        r = rng.randrange(1, p - 1)
-        if all(r % q for q, _ in factors):
-            omega = lib.powmod64s(omega, r, p)
-            break
-    alpha = [lib.powmod64s(omega, r, p) for r in radix]
-    # Berlekamp-Massey drops trailing zeros (and then an odd last value), so
-    # the settled test counts the values it uses: settled when they number
-    # 2t + 8, or 2 * size, where every sequence of at most size geometric terms
-    # is. Such a sequence, unless zero, has fewer than size zeros in a row, so
-    # 3 * size + 2 values always get there.
-    values, power, N, cap = [], [1] * nvars, min(16, 3 * size + 2), 3 * size + 2
-    while True:
-        while len(values) < N:
-            values.append(_value(f, power, p))
-            power = [lib.mul64s(x, a, p) for x, a in zip(power, alpha)]
-        lam = berlekamp_massey(values, p)
-        t = -1 if lam is None else len(lam) - 1
-        zeros = 0
-        while zeros < N and values[N - 1 - zeros] == 0:
-            zeros += 1
-        used = (N - zeros) & ~1
-        if zeros == N:
-            t, lam = 0, [1]
-            break
-        if t >= 0 and (used >= 2 * t + 8 or used >= 2 * size):
-            break
-        if N >= cap:
-            raise ArithmeticError("the values are not those of a polynomial within the degree bounds")
-        N = min(cap, max(N + N // 2, zeros + 2 * max(t, 0) + 9))
-    if t == 0:
+    degs = _bounds(nvars, degree)
+    threads = _int(threads, "interpolate: threads", 1, 1025, "1 <= threads <= 1024")
+    seed = _int(seed, "interpolate: seed", 0, 1 << 64, "0 <= seed < 2^64")
+    if rational and p is not None:
+        raise ValueError("interpolate: rational=True recovers over the rationals, and takes no modulus p")
+    engine = _engine or load_engine()
+    job = engine.sparseinterp_new(nvars, (i64 * max(nvars, 1))(*degs))
+    if not job:
+        raise MemoryError("interpolate: out of memory")
+    try:
+        engine.sparseinterp_set_threads(job, threads)
+        engine.sparseinterp_set_seed(job, seed)
+        engine.sparseinterp_set_rational(job, 1 if rational else 0)
+        if p is not None and engine.sparseinterp_set_modulus(job, p) != _OK:
+            raise ValueError(f"interpolate: {engine.sparseinterp_error(job).decode()}")
+        box = _Box(f, nvars, bool(batch))
+        status = _run(job, box)
+        if box.error is not None:
+            raise box.error
+        if status != _OK:
+            message = "interpolate: " + engine.sparseinterp_error(job).decode(errors="replace").replace(
+                "(--rational)", "(rational=True)")
+            if status == _CANCELLED:
+                raise KeyboardInterrupt(message)
+            if status == _NO_MEMORY:
+                raise MemoryError(message)
+            raise (ValueError if status == _REFUSED else ArithmeticError)(message)
         result = {}
-    else:
-        m = roots(lam, p)
-        if len(m) != t or m[0] == 0:
-            raise ArithmeticError("the values are not those of a polynomial within the degree bounds")
-        exps = []
-        for x in m:
-            e = _log(x, omega, factors, p)
-            if e >= size:
-                raise ArithmeticError("the values are not those of a polynomial within the degree bounds")
-            exps.append(tuple((e // r) % (d + 1) for r, d in zip(radix, degs)))
-        result = {e: c for e, c in zip(exps, _solve(values, m, p)) if c}
-    D = sum(degs)
-    bits = math.log2(p / D) if D else 64
-    for _ in range(min(64, max(3, math.ceil(40 / bits)))):
-        x = [rng.randrange(p) for _ in range(nvars)]
-        want = _value(f, x, p)
-        got = 0
-        for e, c in result.items():
-            v = c
-            for xi, ei in zip(x, e):
-                v = lib.mul64s(v, lib.powmod64s(xi, ei, p), p)
-            got = lib.add64s(got, v, p)
-        if got != want:
-            raise ArithmeticError("check failed: the result differs from the black box at a random point")
-    return result
+        for k in range(engine.sparseinterp_terms(job)):
+            e = engine.sparseinterp_exponents(job, k)
+            result[tuple(e[:nvars]) if nvars else ()] = \
+                (fractions.Fraction if rational else int)(engine.sparseinterp_coefficient(job, k).decode())
+        return result
+    finally:
+        engine.sparseinterp_free(job)

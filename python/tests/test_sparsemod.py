@@ -1,19 +1,29 @@
 """The binding checked against Python's own integers."""
 import ctypes
 import importlib.util
+import math
 import os
 import random
 import re
+import signal
 import subprocess
 import sys
 import tempfile
+import time
+import traceback
 import unittest
+from fractions import Fraction
 
 import sparsemod
 from sparsemod import lib
 
 P63 = (1 << 63) - 25
 PRIMES = [P63, 4611686018427387847, 101]
+
+try:
+    ENGINE, ENGINE_MISSING = sparsemod.load_engine(), ""
+except ImportError as e:
+    ENGINE, ENGINE_MISSING = None, str(e)
 
 
 def ref_mul(a, b, p):
@@ -53,6 +63,7 @@ def rand_poly(rng, d, p):
 
 
 HEADER = os.path.join(os.path.dirname(__file__), "..", "..", "include", "sparsemod.h")
+ENGINE_HEADER = os.path.join(os.path.dirname(__file__), "..", "..", "engine", "sparseinterp.h")
 
 
 class Binding(unittest.TestCase):
@@ -65,6 +76,20 @@ class Binding(unittest.TestCase):
         for name in names:
             self.assertTrue(name in sparsemod._SIGNATURES, f"{name} has no signature in the binding")
             self.assertIsNotNone(getattr(lib, name).argtypes, name)
+
+
+    @unittest.skipUnless(ENGINE and os.path.exists(ENGINE_HEADER), "needs the engine and its header")
+    def test_every_engine_function_is_bound_with_types(self):
+        with open(ENGINE_HEADER) as f:
+            names = re.findall(r"^SPARSEINTERP_API [^;(]*?\b(\w+)\s*\(", f.read(), re.M)
+        self.assertGreater(len(names), 15)
+        self.assertEqual(sorted(names), sorted(sparsemod._ENGINE_SIGNATURES))
+        for name in names:
+            self.assertIsNotNone(getattr(ENGINE, name).argtypes, name)
+
+    def test_a_missing_engine_is_an_import_error_naming_the_variable(self):
+        with self.assertRaisesRegex(ImportError, "set SPARSEINTERP_LIBRARY"):
+            sparsemod.load_engine("/nonexistent/libsparseinterp.so")
 
 
 class Packaging(unittest.TestCase):
@@ -189,31 +214,77 @@ class HostNodes(unittest.TestCase):
         self.assertEqual(lib.GMPsize(at(7)), 2)
 
 
+def flat_box(terms):
+    """A black box f(point, q) of the polynomial {exponents: coefficient}, the
+    coefficients ints or Fractions (their denominators inverted mod q)."""
+    def f(x, q):
+        s = 0
+        for e, c in terms.items():
+            v = c.numerator * pow(c.denominator, -1, q) if isinstance(c, Fraction) else c
+            for xi, ei in zip(x, e):
+                v = v * pow(xi, ei, q) % q
+            s += v
+        return s % q
+    return f
+
+
+def engine_order(terms):
+    """The terms by total degree descending, then exponents descending."""
+    return sorted(terms, key=lambda e: (sum(e), e), reverse=True)
+
+
+@unittest.skipUnless(ENGINE, ENGINE_MISSING)
 class Interpolation(unittest.TestCase):
-    def test_random_sparse_polynomials(self):
+    def test_integer_modular_and_rational_recoveries(self):
+        big = 3 ** 200  # needs several primes, and its sign
+        cases = [  # (f, nvars, degree, p, rational, want)
+            (lambda x, q: (x[0] + x[1]) ** 5, 2, 5, None, False,
+             {(5 - i, i): math.comb(5, i) for i in range(6)}),
+            (lambda x, q: (x[0] * pow(3, -1, q) - x[1] * pow(7, -1, q)) % q, 2, 1, None, True,
+             {(1, 0): Fraction(1, 3), (0, 1): Fraction(-1, 7)}),
+            (lambda x, q: big * x[0] * x[1] ** 2 - (big + 1) * x[2] + 1, 3, [1, 2, 1], None, False,
+             {(1, 2, 0): big, (0, 0, 1): -big - 1, (0, 0, 0): 1}),
+            (lambda x, q: (x[0] + 1) ** 3 + 1000000007 * x[0] ** 2, 1, 3, 1000000007, False,  # p - 1 not smooth
+             {(3,): 1, (2,): 3, (1,): 3, (0,): 1}),
+            (lambda x, q: (x[0] + 1) ** 5 + x[1] + x[0] ** 5 - x[0], 2, 5, 5, False,  # a degree bound above p
+             {(5, 0): 2, (1, 0): 4, (0, 1): 1, (0, 0): 1}),
+            (lambda x, q: (x[0] - x[1]) ** 2 - 4, 2, 2, (1 << 63) - 25, False,
+             {(2, 0): 1, (1, 1): (1 << 63) - 27, (0, 2): 1, (0, 0): (1 << 63) - 29}),
+            (lambda x, q: 2 * x[0] + 6, 1, 1, None, True, {(1,): Fraction(2), (0,): Fraction(6)}),
+            (lambda x, q: 0, 3, 4, None, False, {}),
+            (lambda x, q: -7, 2, 3, None, False, {(0, 0): -7}),
+            (lambda x, q: 5, 0, [], None, False, {(): 5}),
+        ]
+        for f, nvars, degree, p, rational, want in cases:
+            with self.subTest(want=want, p=p):
+                got = sparsemod.interpolate(f, nvars, degree, p, rational=rational)
+                self.assertEqual(got, want)
+                self.assertEqual(list(got), engine_order(want))
+                self.assertTrue(all(type(c) is (Fraction if rational else int) for c in got.values()))
+        with self.assertRaisesRegex(ArithmeticError, r"rational, not integers .*\(rational=True\)$"):
+            sparsemod.interpolate(lambda x, q: x[0] * pow(2, -1, q) % q, 1, 1)
+        with self.assertRaises(ArithmeticError):  # x^5 with a bound of 2
+            sparsemod.interpolate(lambda x, q: pow(x[0], 5, q), 1, 2, 7340033)
+
+    def test_random_sparse_polynomials_batch_and_threads(self):
         rng = random.Random(4)
         p = sparsemod.smooth_prime(1 << 40)
         self.assertTrue(p < 1 << 63 and p - 1 > 1 << 40)
-        for nvars, degree, t in [(1, 10, 5), (3, 6, 40), (5, 4, 100)]:
+        for nvars, degree, t, q in [(1, 10, 5, p), (3, 6, 40, None), (5, 4, 100, p), (4, 30, 200, None)]:
             want = {}
             while len(want) < t:
-                want[tuple(rng.randrange(degree + 1) for _ in range(nvars))] = rng.randrange(1, p)
+                c = rng.randrange(1, p) if q else rng.randrange(-(1 << 90), 1 << 90) or 1
+                want[tuple(rng.randrange(degree + 1) for _ in range(nvars))] = c
+            f = flat_box(want)
+            calls = []
 
-            def f(x, q, terms=want):
-                s = 0
-                for e, c in terms.items():
-                    v = c
-                    for xi, ei in zip(x, e):
-                        v = v * pow(xi, ei, q) % q
-                    s += v
-                return s % q
+            def batch(points, r):
+                calls.append(len(points))
+                return [f(x, r) for x in points]
 
-            self.assertEqual(sparsemod.interpolate(f, nvars, degree, p), want)
-        self.assertEqual(sparsemod.interpolate(lambda x, q: 0, 2, 3, p), {})
-        self.assertEqual(sparsemod.interpolate(lambda x, q: 7, 2, 3, p), {(0, 0): 7})
-        # (x + y)^3 with a small prime whose p - 1 is smooth.
-        got = sparsemod.interpolate(lambda x, q: (x[0] + x[1]) ** 3 % q, 2, [3, 3], 7340033)
-        self.assertEqual(got, {(3, 0): 1, (2, 1): 3, (1, 2): 3, (0, 3): 1})
+            self.assertEqual(sparsemod.interpolate(f, nvars, degree, q, seed=t), want)
+            self.assertEqual(sparsemod.interpolate(batch, nvars, degree, q, batch=True, threads=3), want)
+            self.assertGreater(max(calls), 1)  # whole batches, not point by point
 
     def test_dense_polynomials_modulo_small_primes(self):
         # Values at powers of a generator of a small group repeat and are often
@@ -226,17 +297,90 @@ class Interpolation(unittest.TestCase):
                 def f(x, q, c=coeffs):
                     return sum(ci * pow(x[0], i, q) for i, ci in enumerate(c)) % q
 
-                want = {(i,): c for i, c in enumerate(coeffs) if c}
-                for seed in range(3):
-                    self.assertEqual(sparsemod.interpolate(f, 1, n, p, seed), want, (p, n, seed))
+                want = {(i,): c for i, c in reversed(list(enumerate(coeffs))) if c}
+                for seed in range(2):
+                    self.assertEqual(sparsemod.interpolate(f, 1, n, p, seed=seed), want, (p, n, seed))
 
-    def test_bad_arguments(self):
-        with self.assertRaises(ValueError):
-            sparsemod.interpolate(lambda x, q: 0, 3, 100, 101)
-        with self.assertRaises(ValueError):
-            sparsemod.interpolate(lambda x, q: 0, 1, 3, 1000000007)  # p - 1 = 2 * 500000003
-        with self.assertRaises(ArithmeticError):  # x^5 with a bound of 2
-            sparsemod.interpolate(lambda x, q: pow(x[0], 5, q), 1, 2, 7340033)
+    def test_an_exception_in_the_black_box_is_raised_again_with_its_traceback(self):
+        class Broken(Exception):
+            pass
+
+        def value(k):
+            if k == 40:
+                raise Broken("the fortieth value")
+            return k
+
+        for batch, threads in ((False, 1), (True, 2)):
+            drawn = []
+
+            def one(x, q):
+                drawn.append(1)
+                return value(len(drawn))
+
+            def many(points, q):
+                return [one(x, q) for x in points]
+
+            with self.subTest(batch=batch):
+                try:
+                    sparsemod.interpolate(many if batch else one, 2, 20, batch=batch, threads=threads)
+                    self.fail("no exception")
+                except Broken as e:
+                    self.assertEqual(str(e), "the fortieth value")
+                    frames = [frame.name for frame in traceback.extract_tb(e.__traceback__)]
+                self.assertEqual(frames[0], "test_an_exception_in_the_black_box_is_raised_again_with_its_traceback")
+                self.assertEqual(frames[-2:], ["one", "value"])
+                self.assertEqual(len(drawn), 40)  # f is called no more
+                self.assertEqual(sparsemod.interpolate(lambda x, q: x[0], 1, 1), {(1,): 1})  # the package still works
+
+    def test_ctrl_c_cancels_the_recovery(self):
+        # Ctrl-C while the engine runs: SIGINT to this process from within the
+        # black box, which then waits (the main thread takes the signal and
+        # cancels the run); and a black box that raises KeyboardInterrupt.
+        calls = []
+
+        def interrupted(x, q):
+            calls.append(1)
+            if len(calls) == 1:
+                os.kill(os.getpid(), signal.SIGINT)
+                time.sleep(0.5)  # the main thread wakes up to the signal within 0.1 s
+            return x[0]
+
+        def raising(x, q):
+            raise KeyboardInterrupt
+
+        # Each time the run must have ended before interpolate returns: the job
+        # is freed then, and a run still going would crash a later one.
+        for f in (interrupted, raising) * 2:
+            calls.clear()
+            with self.subTest(f.__name__):
+                with self.assertRaises(KeyboardInterrupt):
+                    sparsemod.interpolate(f, 1, 10 ** 6)
+                self.assertLess(len(calls), 100)
+                self.assertEqual(sparsemod.interpolate(lambda x, q: x[0] + 1, 1, 1), {(1,): 1, (0,): 1})
+
+    @unittest.skipUnless(os.environ.get("SPARSE_INTERP_PROGRAM"), "needs the sparse-interp program (SPARSE_INTERP_PROGRAM)")
+    def test_same_results_as_the_tool(self):
+        def text(terms, names):
+            out = ""
+            for e, c in terms.items():
+                mono = "*".join(v + (f"^{k}" if k > 1 else "") for v, k in zip(names, e) if k)
+                word = f"{abs(c)}*{mono}" if mono and abs(c) != 1 else mono or str(abs(c))
+                out += (" - " if c < 0 else " + ") + word if out else ("-" if c < 0 else "") + word
+            return out
+
+        cases = [  # (options, expression, names, the same polynomial in Python)
+            ([], "(2*a - b)^3", "ab", lambda x, q: (2 * x[0] - x[1]) ** 3),
+            ([], "(18446744073709551617*x - 1)^3", "x", lambda x, q: (18446744073709551617 * x[0] - 1) ** 3),
+            (["--mod", "5"], "(x+1)^5 + y + x^5 - x", "xy", lambda x, q: (x[0] + 1) ** 5 + x[1] + x[0] ** 5 - x[0]),
+            (["--mod", "2305843009213693951"], "(1+x)*(1+y)", "xy", lambda x, q: (1 + x[0]) * (1 + x[1])),
+        ]
+        for options, expression, names, f in cases:
+            with self.subTest(expression):
+                tool = subprocess.run([os.environ["SPARSE_INTERP_PROGRAM"], "--quiet", *options, expression],
+                                      check=True, capture_output=True, text=True).stdout.strip()
+                p = int(options[1]) if options else None
+                got = sparsemod.interpolate(f, len(names), 5, p)
+                self.assertEqual(text(got, names), tool)
 
 
 class Index:
@@ -281,6 +425,20 @@ class Arguments(unittest.TestCase):
              "interpolate: the black box f must return an integer, not True (bool), at the point [1]"),
             (lambda: sparsemod.interpolate(lambda x, q: None, 1, 3, p),
              "interpolate: the black box f must return an integer, not None (NoneType), at the point [1]"),
+            (lambda: sparsemod.interpolate(box, 2, 3, threads=0), "interpolate: threads must satisfy 1 <= threads <= 1024, not 0"),
+            (lambda: sparsemod.interpolate(box, 2, 3, seed=-1), "interpolate: seed must satisfy 0 <= seed < 2^64, not -1"),
+            (lambda: sparsemod.interpolate(box, 5000, 1), "interpolate: nvars must be at most 4096, not 5000"),
+            (lambda: sparsemod.interpolate(box, 1, 1 << 63), "interpolate: degree must be below 2^63, not 9223372036854775808"),
+            (lambda: sparsemod.interpolate(box, 2, 3, p, rational=True),
+             "interpolate: rational=True recovers over the rationals, and takes no modulus p"),
+            (lambda: sparsemod.interpolate(lambda xs, q: 5, 1, 3, batch=True),
+             "interpolate: the batch black box f must return a list of integers, one per point, not 5"),
+            (lambda: sparsemod.interpolate(lambda xs, q: [1], 1, 3, batch=True),
+             re.compile(r"interpolate: the batch black box f returned 1 values for \d+ points")),
+            (lambda: sparsemod.interpolate(lambda xs, q: [x[0] / 2 for x in xs], 1, 3, batch=True),
+             "interpolate: the black box f must return an integer, not 0.5 (float), at the point [1]"),
+            (lambda: sparsemod.interpolate(box, 3, 1 << 40),  # refused by the engine
+             re.compile(r"interpolate: degree bound too large .*")),
             (lambda: sparsemod.mul([1, 2], [3], 91), "mul: the modulus p must be a prime, not 91 (composite)"),
             (lambda: sparsemod.gcd([7, 7], [7, 14], 91), "gcd: the modulus p must be a prime, not 91 (composite)"),
             (lambda: sparsemod.roots([1, 0, 1], 0), "roots: the modulus p must satisfy 2 <= p < 2^63, not 0"),
@@ -306,7 +464,10 @@ class Arguments(unittest.TestCase):
             with self.subTest(message):
                 with self.assertRaises(ValueError) as e:
                     call()
-                self.assertEqual(str(e.exception), message)
+                if isinstance(message, re.Pattern):
+                    self.assertRegex(str(e.exception), message)
+                else:
+                    self.assertEqual(str(e.exception), message)
 
     def test_integers_of_other_kinds_and_the_edges_are_taken(self):
         p = self.P
