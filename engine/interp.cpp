@@ -461,12 +461,15 @@ Support first_prime_random(const BlackBox &f, const Field &F, const std::vector<
     if (s.progress) s.progress->start("solve", t);
     const Vandermonde V(roots, p, s.threads, &q.L);
     sup.residue = V.solve(q.a.data(), s.progress ? &s.progress->done : nullptr);
-    std::vector<UINT64> inverse(t);
-    for (int j = 0; j < t; ++j) inverse[j] = modinv64s((long long)sup.residue[j], (long long)p);
-    times.solve += seconds_since(t0);
     const std::string mismatch =
         "the values are not those of a polynomial within the degree bounds, or two of its monomials took one value "
         "at the random point (a monomial found does not match its value)";
+    std::vector<UINT64> inverse(t);
+    for (int j = 0; j < t; ++j) {
+        if (sup.residue[j] == 0) throw Failure(mismatch);  // no root of a minimal feedback polynomial has one
+        inverse[j] = modinv64s((long long)sup.residue[j], (long long)p);
+    }
+    times.solve += seconds_since(t0);
     sup.exps.assign((size_t)t * n, 0);
     std::vector<UINT64> shift(n, 1), b(t);
     for (size_t g = 0; g < groups.size(); ++g) {
