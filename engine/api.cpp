@@ -84,8 +84,8 @@ SPARSEINTERP *sparseinterp_new(int nvars, const long long *degree) {
     SPARSEINTERP *job = new (std::nothrow) SPARSEINTERP;
     if (!job) return nullptr;
     try {
-        if (nvars < 0 || nvars > 4096)
-            job->invalid = "the number of variables must lie in [0, 4096], not " + std::to_string(nvars);
+        if (nvars < 0)
+            job->invalid = "the number of variables must be >= 0, not " + std::to_string(nvars);
         else if (nvars > 0 && !degree)
             job->invalid = "no degree bounds given";
         else {
@@ -270,6 +270,8 @@ uint64_t sparseinterp_count(const SPARSEINTERP *job, int which) {
         case SPARSEINTERP_TERMS: return (uint64_t)t.terms;
         case SPARSEINTERP_CHECK_POINTS: return (uint64_t)t.check_points;
         case SPARSEINTERP_CHECK_PRIME: return (uint64_t)t.check_prime;
+        case SPARSEINTERP_SHIFTED_VALUES: return (uint64_t)t.shifted_values;
+        case SPARSEINTERP_ATTEMPTS: return (uint64_t)t.attempts;
         default: return 0;
     }
 }

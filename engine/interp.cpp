@@ -21,9 +21,9 @@ int check_points(UINT64 q, long double D) {
     return std::max(3, (int)std::ceil(40 / bits));
 }
 
-double estimated_work(double t, double log2_coeff) {
+double estimated_work(double t, double log2_coeff, int shifts) {
     const double primes = log2_coeff >= 0 ? std::ceil((log2_coeff + 1) / 62) + 1 : 2;
-    return t * t * (30 + 3 * primes);
+    return t * t * (30 + 3 * (primes + shifts));
 }
 
 void parallel_for(int threads, long count, long chunk, const std::function<void(long, long)> &body) {
@@ -68,48 +68,76 @@ double seconds_since(Clock::time_point t0) {
 }
 
 // Monomial x1^e1 ... xn^en  <->  e1 + (d1+1)*(e2 + (d2+1)*(e3 + ...)): one
-// exponent per monomial, below size = (d1+1)...(dn+1).
+// exponent per monomial, below size = (d1+1)...(dn+1), when that product
+// stays below 2^62 (fits); else the random route below is taken.
 struct Kronecker {
     std::vector<long long> degree;
     std::vector<UINT64> radix;  // (d1+1)...(d_{v-1}+1) for variable v
     UINT64 size = 1;
+    bool fits = true;
 
     explicit Kronecker(const std::vector<long long> &d) : degree(d) {
         for (long long dv : d) {
             radix.push_back(size);
             unsigned __int128 s = (unsigned __int128)size * (UINT64)(dv + 1);
-            if (dv < 0 || s >= ((unsigned __int128)1 << 62))
-                throw Refusal("degree bound too large for a 63-bit prime: the product of (bound + 1) over the "
-                              "variables must stay below 2^62");
+            if (s >= ((unsigned __int128)1 << 62)) {
+                fits = false;
+                radix.clear();
+                size = 0;
+                return;
+            }
             size = (UINT64)s;
         }
     }
-    std::vector<long long> decode(UINT64 e) const {
-        std::vector<long long> exps(degree.size());
-        for (size_t v = 0; v < degree.size(); ++v) {
-            exps[v] = (long long)(e % (UINT64)(degree[v] + 1));
-            e /= (UINT64)(degree[v] + 1);
-        }
-        return exps;
-    }
 };
 
-// The point alpha of a field: alpha_v = omega^radix_v.
-std::vector<UINT64> kronecker_point(const Field &F, const Kronecker &K) {
+// The number of monomials within the bounds, saturating far above any
+// sequence length.
+long double monomials_within(const std::vector<long long> &d) {
+    long double n = 1;
+    for (long long dv : d) n = std::min(n * (long double)(dv + 1), 1e30L);
+    return n;
+}
+
+// The terms found at one prime: exponent vectors (t * nvars, row j for
+// term j) and their coefficients modulo that prime.
+struct Support {
+    int nvars = 0;
+    std::vector<long long> exps;
+    std::vector<UINT64> residue;
+    size_t size() const { return residue.size(); }
+    const long long *row(size_t j) const { return exps.data() + j * (size_t)nvars; }
+};
+
+// At a point alpha_v = omega^(s_v) the monomial x^e takes the value
+// omega^(sum_v s_v e_v mod N): the Kronecker map is s = radix (exact, the
+// sum below N), the random route draws s.
+UINT64 monomial_exponent(const std::vector<UINT64> &s, const long long *e, UINT64 N) {
+    unsigned __int128 sum = 0;
+    for (size_t v = 0; v < s.size(); ++v)
+        if (e[v]) sum = (sum + (unsigned __int128)s[v] * (UINT64)e[v]) % N;
+    return (UINT64)sum;
+}
+
+std::vector<UINT64> point_of(const Field &F, const std::vector<UINT64> &s) {
     std::vector<UINT64> alpha;
-    for (UINT64 r : K.radix) alpha.push_back(F.pow(F.omega(), r));
+    for (UINT64 sv : s) alpha.push_back(F.pow(F.omega(), sv));
     return alpha;
 }
 
-// out[i - from] = f(alpha^i) for from <= i < to.
-void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &alpha, long from, long to, UINT64 *out,
-                 int threads, const Settings &s) {
+// out[i - from] = f(alpha^i * shift) for from <= i < to, the product taken
+// per variable (shift NULL: all ones).
+void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &alpha, const UINT64 *shift, long from,
+                 long to, UINT64 *out, int threads, const Settings &s) {
     const size_t n = alpha.size();
     Progress *progress = s.progress;
     parallel_for(threads, to - from, 64, [&](long begin, long end) {
         poll(s);
         std::vector<UINT64> power(n), points(n * (size_t)(end - begin) + 1);
-        for (size_t v = 0; v < n; ++v) power[v] = F.pow(alpha[v], (UINT64)(from + begin));
+        for (size_t v = 0; v < n; ++v) {
+            power[v] = F.pow(alpha[v], (UINT64)(from + begin));
+            if (shift) power[v] = F.mul(power[v], shift[v]);
+        }
         for (long i = begin; i < end; ++i)
             for (size_t v = 0; v < n; ++v) {
                 points[(size_t)(i - begin) * n + v] = power[v];
@@ -120,45 +148,58 @@ void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &a
     });
 }
 
-// The c_j with a_i = sum_j c_j m_j^i for i < t (m distinct and non-zero).
-// With Lambda = prod (x - m_j): sum_i a_i * coeff_i(Lambda / (x - m_j)) =
-// c_j * Lambda'(m_j), and the left side is P(m_j) for P = the coefficients
-// t .. 2t-1 of Lambda(x) * sum_i a_i x^(t-1-i). So c_j = P(m_j) / Lambda'(m_j):
-// one product and two multipoint evaluations, O(t^2).
-// When L is given, it must be that Lambda: else the m are not the roots of
-// the feedback polynomial, and the values not those of a polynomial within
-// the bounds. Each solved coefficient is counted in *done, when given.
-std::vector<UINT64> transposed_vandermonde(const UINT64 *a, const std::vector<UINT64> &m, UINT64 p, int threads,
-                                           const std::vector<UINT64> *L = nullptr, std::atomic<long> *done = nullptr) {
-    const int t = (int)m.size();
-    if (t == 0) return {};
-    std::vector<UINT64> lambda(t + 1), scratch(t), arev(t), product(2 * t), dlambda(t), num(t), den(t);
-    polLambda64s(m.data(), t, lambda.data(), scratch.data(), p);
-    if (L && !std::equal(lambda.begin(), lambda.end(), L->begin()))
-        throw Failure("the values are not those of a polynomial within the degree bounds (the feedback polynomial "
-                      "is no product of monomial values)");
-    for (int i = 0; i < t; ++i) arev[i] = a[t - 1 - i];
-    polmul64s(lambda.data(), arev.data(), product.data(), t, t - 1, p);
-    const UINT64 *P = product.data() + t;
-    int dd = poldiff64s(lambda.data(), t, dlambda.data(), p);
-    parallel_for(threads, t, 256, [&](long b, long e) {
-        polmultieval64s(P, t - 1, m.data() + b, num.data() + b, (int)(e - b), p);
-        polmultieval64s(dlambda.data(), dd, m.data() + b, den.data() + b, (int)(e - b), p);
-        if (done) *done += e - b;
-    });
-    RECIP R = recip1(p);
-    std::vector<UINT64> c(t);
-    for (int j = 0; j < t; ++j) {
-        if (den[j] == 0) throw Failure("internal error: repeated monomial value");
-        c[j] = mulrec64(num[j], modinv64s((long long)den[j], (long long)p), R);
+// The c_j with a_i = sum_j c_j m_j^i for i < t (m distinct and non-zero),
+// for any number of sequences a over the same m. With Lambda = prod (x - m_j):
+// sum_i a_i * coeff_i(Lambda / (x - m_j)) = c_j * Lambda'(m_j), and the left
+// side is P(m_j) for P = the coefficients t .. 2t-1 of Lambda(x) * sum_i a_i
+// x^(t-1-i). So c_j = P(m_j) / Lambda'(m_j): one product and one multipoint
+// evaluation per sequence, O(t^2), Lambda and 1 / Lambda'(m_j) once.
+class Vandermonde {
+public:
+    // When L is given, it must be Lambda: else the m are not the roots of the
+    // feedback polynomial, and the values not those of a polynomial within
+    // the bounds.
+    Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L = nullptr)
+        : m_(m), p_(p), threads_(threads), t_((int)m.size()) {
+        if (t_ == 0) return;
+        lambda_.resize(t_ + 1);
+        std::vector<UINT64> scratch(t_), dlambda(t_);
+        polLambda64s(m.data(), t_, lambda_.data(), scratch.data(), p);
+        if (L && !std::equal(lambda_.begin(), lambda_.end(), L->begin()))
+            throw Failure("the values are not those of a polynomial within the degree bounds (the feedback "
+                          "polynomial is no product of monomial values)");
+        const int dd = poldiff64s(lambda_.data(), t_, dlambda.data(), p);
+        inverse_.resize(t_);
+        parallel_for(threads, t_, 256, [&](long b, long e) {
+            polmultieval64s(dlambda.data(), dd, m.data() + b, inverse_.data() + b, (int)(e - b), p);
+            for (long j = b; j < e; ++j) {
+                if (inverse_[j] == 0) throw Failure("internal error: repeated monomial value");
+                inverse_[j] = modinv64s((long long)inverse_[j], (long long)p);
+            }
+        });
     }
-    return c;
-}
+    // Each solved coefficient is counted in *done, when given.
+    std::vector<UINT64> solve(const UINT64 *a, std::atomic<long> *done = nullptr) const {
+        const int t = t_;
+        if (t == 0) return {};
+        std::vector<UINT64> arev(t), product(2 * t), c(t);
+        for (int i = 0; i < t; ++i) arev[i] = a[t - 1 - i];
+        polmul64s(lambda_.data(), arev.data(), product.data(), t, t - 1, p_);
+        const UINT64 *P = product.data() + t;
+        const RECIP R = recip1(p_);
+        parallel_for(threads_, t, 256, [&](long b, long e) {
+            polmultieval64s(P, t - 1, m_.data() + b, c.data() + b, (int)(e - b), p_);
+            for (long j = b; j < e; ++j) c[j] = mulrec64(c[j], inverse_[j], R);
+            if (done) *done += e - b;
+        });
+        return c;
+    }
 
-// The support and its coefficients modulo the prime of F.
-struct Support {
-    std::vector<UINT64> exponent;  // Kronecker exponents
-    std::vector<UINT64> residue;   // coefficients mod p
+private:
+    const std::vector<UINT64> &m_;
+    UINT64 p_;
+    int threads_, t_;
+    std::vector<UINT64> lambda_, inverse_;
 };
 
 std::string sci(double x) {
@@ -193,12 +234,24 @@ int size_bits(const Kronecker &K) { return std::max(1, ceil_log2(K.size)); }
 // divides has millions of bits (far more for small sizes).
 int first_order_bits(const Kronecker &K) { return std::max(size_bits(K), std::min(size_bits(K) + 20, 40)); }
 
+// The random route. The first prime's order 2^k, k = 50 (or the bits of the
+// largest bound + 1 when more): t monomial values meet with probability
+// about t^2 / 2^51 (10^-7 for t = 10^4), every group of variables whose
+// product of (bound + 1) stays below 2^50 shares one shifted sequence, and
+// c*2^50 + 1 still leaves a few hundred primes to draw.
+constexpr int kRandomOrderBits = 50;
+// The order of a point of a further prime, where the support is known and
+// the monomial values are computed and checked for repeats: 2^k with k =
+// 2 log2 t + 2 (a repeat with probability below 1/8, then other exponents),
+// at least 40 (some 10^5 primes c*2^40 + 1), at most 56.
+int further_order_bits(size_t t) { return std::min(56, std::max(40, 2 * ceil_log2(t) + 2)); }
+// Orders below this do not serve the random route modulo a given prime.
+constexpr int kRandomModulusBits = 40;
+
 // A fresh prime and the order of the point used there: a prime c*2^k + 1
-// (c drawn) with the order 2^k, k = max(bits, s); for k beyond 61 or with
-// no prime of that form left, a prime with p - 1 smooth and order p - 1
-// (> 2^62 > size).
-std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, const Kronecker &K, int bits, std::set<UINT64> &used) {
-    const int k = std::max(bits, size_bits(K));
+// (c drawn) with the order 2^k; for k beyond 61 or with no prime of that
+// form left, a prime with p - 1 smooth and order p - 1 (> 2^62).
+std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, int k, std::set<UINT64> &used) {
     if (k <= 61)
         if (UINT64 p = draw_prime(rng, k, used)) return {p, 1ULL << k};
     for (;;) {
@@ -207,39 +260,48 @@ std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, const Kronecker &K, i
     }
 }
 
-// The order to work with modulo a given prime P, or 0 when none serves: the
-// 2-part of P - 1 when it covers the size, else P - 1 when smooth and large enough.
-UINT64 order_modulo(UINT64 P, const Kronecker &K) {
+// The order to work with modulo a given prime P, or 0 when none serves.
+// Under the Kronecker map: the 2-part of P - 1 when it covers the size, else
+// P - 1 when smooth and large enough. On the random route: the 2-part when
+// of at least kRandomModulusBits bits and above every bound, else P - 1
+// when smooth and as large.
+UINT64 order_modulo(UINT64 P, const Kronecker &K, long long dmax) {
     const int k = two_adic(P - 1);
-    if (k < 63 && (1ULL << k) >= K.size) return 1ULL << k;
-    if (P - 1 >= K.size && !smooth_factors(P - 1, kSmoothLimit).empty()) return P - 1;
+    const UINT64 need = K.fits ? K.size : std::max<UINT64>((UINT64)dmax + 1, 1ULL << kRandomModulusBits);
+    if (k < 63 && (1ULL << k) >= need) return 1ULL << k;
+    if (P - 1 >= need && !smooth_factors(P - 1, kSmoothLimit).empty()) return P - 1;
     return 0;
 }
 
-Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, double log2_coeff, const Settings &s,
-                    Phases &times) {
+// Values f(alpha^i) in growing batches until the feedback polynomial's
+// degree t leaves a margin of unused values.
+struct Sequence {
+    std::vector<UINT64> a, L;
+    int t = 0;
+};
+
+Sequence feedback(const BlackBox &f, const Field &F, const std::vector<UINT64> &alpha, long double size,
+                  const Settings &s, Phases &times) {
     const UINT64 p = F.p();
-    const std::vector<UINT64> alpha = kronecker_point(F, K);
-    // Values in growing batches until the feedback polynomial's degree t
-    // leaves a margin of unused values. Berlekamp-Massey drops trailing zeros
-    // (and then an odd last value), so what counts is the length n it uses:
-    // settled when n >= 2t + margin, or n >= 2 * size, where every sequence of
-    // at most `size` geometric terms is. Such a sequence, unless zero, has
-    // fewer than `size` zeros in a row, so 3 * size + 2 values always reach
-    // that; a zero sequence is taken as zero after the first batch (the check
-    // confirms it).
+    // Berlekamp-Massey drops trailing zeros (and then an odd last value), so
+    // what counts is the length n it uses: settled when n >= 2t + margin, or
+    // n >= 2 * size, where every sequence of at most `size` geometric terms
+    // is. Such a sequence, unless zero, has fewer than `size` zeros in a row,
+    // so 3 * size + 2 values always reach that; a zero sequence is taken as
+    // zero after the first batch (the check confirms it).
     const long margin = 8;
     // Beyond 2 * max_terms + 4 * margin values the degree passes max_terms,
     // unless the sequence settles first.
-    const long cap = (long)std::min<UINT64>(3 * K.size + 2, 2 * (UINT64)s.max_terms + 4 * margin);
-    std::vector<UINT64> a, L, W;
+    const long cap = (long)std::min<long double>(3 * size + 2, 2 * (long double)s.max_terms + 4 * margin);
+    Sequence q;
+    std::vector<UINT64> &a = q.a, &L = q.L, W;
     long N = 0, target = std::min<long>(32, cap);
-    int t;
+    int &t = q.t;
     for (;;) {
         a.resize(target);
         auto t0 = Clock::now();
         if (s.progress) s.progress->set("evaluation", N, target);
-        draw_values(f, F, alpha, N, target, a.data() + N, s.threads, s);
+        draw_values(f, F, alpha, nullptr, N, target, a.data() + N, s.threads, s);
         times.evaluation += seconds_since(t0);
         times.values += target - N;
         N = target;
@@ -257,17 +319,41 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
         if (t > s.max_terms)
             throw Stop("too many terms: the values show more than " + std::to_string(s.max_terms) +
                           " (--max-terms " + std::to_string(s.max_terms) + ")");
-        if (zeros == N || (t >= 0 && (used >= 2L * t + margin || (UINT64)used >= 2 * K.size)))
-            break;
+        if (zeros == N || (t >= 0 && (used >= 2L * t + margin || (long double)used >= 2 * size))) break;
         if (N >= cap)
             throw Failure("the values are not those of a polynomial within the degree bounds (no feedback "
                           "polynomial settles)");
         target = std::min(cap, std::max(N + N / 2, zeros + 2L * std::max(t, 0) + margin + 1));
     }
+    if (t < 0) t = 0;
+    return q;
+}
+
+// The roots of the feedback polynomial, t distinct non-zero ones, else a failure.
+void expect_roots(const std::vector<UINT64> &roots, int t) {
+    const int count = (int)roots.size();
+    if (count != t || std::count(roots.begin(), roots.end(), 0ULL))
+        throw Failure("the values are not those of a polynomial within the degree bounds (a feedback polynomial "
+                      "of degree " + std::to_string(t) + " with " + std::to_string(count) +
+                      " distinct roots)");
+}
+
+std::string terms_text(int t, double log2_coeff) {
+    return std::to_string(t) + " terms" +
+           (log2_coeff >= 0 ? " with coefficients of up to " + sci(std::ceil(log2_coeff)) + " bits" : "");
+}
+
+// The support modulo the prime of F under the Kronecker map: the monomial
+// values are powers of omega whose logarithms are the Kronecker exponents.
+Support first_prime_kronecker(const BlackBox &f, const Field &F, const Kronecker &K, double log2_coeff,
+                              const Settings &s, Phases &times) {
+    const UINT64 p = F.p();
+    Sequence q = feedback(f, F, point_of(F, K.radix), (long double)K.size, s, times);
+    const int t = q.t;
     Support sup;
-    if (t <= 0) return sup;
-    limit_work(estimated_work(t, log2_coeff), std::to_string(t) + " terms" +
-               (log2_coeff >= 0 ? " with coefficients of up to " + sci(std::ceil(log2_coeff)) + " bits" : ""), s);
+    sup.nvars = (int)K.degree.size();
+    if (t == 0) return sup;
+    limit_work(estimated_work(t, log2_coeff, 0), terms_text(t, log2_coeff), s);
     auto t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("roots", t);
@@ -280,25 +366,25 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
     const bool squaring = (N1 & (N1 - 1)) == 0 && N1 > (1ULL << bits);
     const Field Fs = squaring ? F.sub(1ULL << bits) : F;
     std::vector<UINT64> roots =
-        feedback_roots(squaring ? graeffe(L, t, two_adic(N1) - bits, p) : L, t, Fs, s.threads,
+        feedback_roots(squaring ? graeffe(q.L, t, two_adic(N1) - bits, p) : q.L, t, Fs, s.threads,
                        s.progress ? &s.progress->done : nullptr);
     times.roots += seconds_since(t0);
-    const int count = (int)roots.size();
-    if (count != t || std::count(roots.begin(), roots.end(), 0ULL))
-        throw Failure("the values are not those of a polynomial within the degree bounds (a feedback polynomial "
-                      "of degree " + std::to_string(t) + " with " + std::to_string(count) +
-                      " distinct roots)");
+    expect_roots(roots, t);
     t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("logarithms", t);
-    sup.exponent.resize(t);
+    sup.exps.resize((size_t)t * sup.nvars);
     parallel_for(s.threads, t, 64, [&](long b, long e) {
         for (long j = b; j < e; ++j) {
-            sup.exponent[j] = Fs.log(roots[j]);
-            if (sup.exponent[j] >= K.size)
+            UINT64 E = Fs.log(roots[j]);
+            if (E >= K.size)
                 throw Failure("the values are not those of a polynomial within the degree bounds (a monomial "
                               "found lies outside them)");
-            if (squaring) roots[j] = F.pow(F.omega(), sup.exponent[j]);
+            if (squaring) roots[j] = F.pow(F.omega(), E);
+            for (int v = 0; v < sup.nvars; ++v) {
+                sup.exps[(size_t)j * sup.nvars + v] = (long long)(E % (UINT64)(K.degree[v] + 1));
+                E /= (UINT64)(K.degree[v] + 1);
+            }
         }
         if (s.progress) s.progress->done += e - b;
     });
@@ -306,27 +392,146 @@ Support first_prime(const BlackBox &f, const Field &F, const Kronecker &K, doubl
     t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("solve", t);
-    sup.residue = transposed_vandermonde(a.data(), roots, p, s.threads, &L, s.progress ? &s.progress->done : nullptr);
+    sup.residue = Vandermonde(roots, p, s.threads, &q.L).solve(q.a.data(), s.progress ? &s.progress->done : nullptr);
     times.solve += seconds_since(t0);
     return sup;
 }
 
-// Coefficients modulo the prime of F for a known support: t values, one solve.
-std::vector<UINT64> known_support(const BlackBox &f, const Field &F, const Kronecker &K,
-                                  const std::vector<UINT64> &exponent, int threads, const Settings &s,
-                                  double &eval_time, double &solve_time) {
-    const long t = (long)exponent.size();
+// Variables sharing one shifted sequence: x_v times zeta^(radix_v), zeta of
+// an order `order` >= size = the product of their (bound + 1), so that the
+// logarithm of zeta^(sum radix_v e_v) gives their exponents as a Kronecker
+// exponent within the group.
+struct Group {
+    std::vector<int> vars;
+    std::vector<UINT64> radix;
+    UINT64 size = 1, order = 0;
+};
+
+// Variables of bound 0 need none; the others are packed in order while the
+// product of (bound + 1) stays within N (the order of omega), each group's
+// order the least power of two above its size when N is one, else N.
+std::vector<Group> shift_groups(const std::vector<long long> &degree, UINT64 N) {
+    std::vector<Group> groups;
+    const bool two_power = (N & (N - 1)) == 0;
+    for (size_t v = 0; v < degree.size(); ++v) {
+        const UINT64 d1 = (UINT64)degree[v] + 1;
+        if (d1 == 1) continue;
+        if (groups.empty() || (unsigned __int128)groups.back().size * d1 > N) groups.emplace_back();
+        Group &g = groups.back();
+        g.vars.push_back((int)v);
+        g.radix.push_back(g.size);
+        g.size *= d1;
+    }
+    for (Group &g : groups) g.order = two_power ? std::max<UINT64>(2, 1ULL << ceil_log2(g.size)) : N;
+    return groups;
+}
+
+// The support modulo the prime of F on the random route: alpha_v =
+// omega^(s_v) with s_v drawn, one Berlekamp-Massey, the roots (monomial
+// values with no logarithm to take) and one solve for the coefficients;
+// then per group of variables one sequence of t values at the shifted
+// points, one solve with the same monomial values, whose ratios to the
+// coefficients are the powers of zeta that carry the exponents. A monomial
+// value met twice shows as a ratio that is no such power, exponents beyond
+// the bounds, or exponents whose value at alpha is not the root: a failure,
+// and the next attempt draws other exponents (and another prime).
+Support first_prime_random(const BlackBox &f, const Field &F, const std::vector<long long> &degree,
+                           std::mt19937_64 &rng, double log2_coeff, const Settings &s, Phases &times) {
+    const UINT64 p = F.p(), N = F.order();
+    const int n = (int)degree.size();
+    std::vector<UINT64> spoint(n);
+    for (UINT64 &sv : spoint) sv = rng() % N;
+    if (n >= 2 && times.attempts <= s.colliding_draws) spoint[1] = spoint[0];
+    const std::vector<UINT64> alpha = point_of(F, spoint);
+    Sequence q = feedback(f, F, alpha, monomials_within(degree), s, times);
+    const int t = q.t;
+    Support sup;
+    sup.nvars = n;
+    if (t == 0) return sup;
+    const std::vector<Group> groups = shift_groups(degree, N);
+    limit_work(estimated_work(t, log2_coeff, (int)groups.size()), terms_text(t, log2_coeff), s);
+    auto t0 = Clock::now();
+    poll(s);
+    if (s.progress) s.progress->start("roots", t);
+    std::vector<UINT64> roots = feedback_roots(q.L, t, F, s.threads, s.progress ? &s.progress->done : nullptr);
+    times.roots += seconds_since(t0);
+    expect_roots(roots, t);
+    t0 = Clock::now();
+    poll(s);
+    if (s.progress) s.progress->start("solve", t);
+    const Vandermonde V(roots, p, s.threads, &q.L);
+    sup.residue = V.solve(q.a.data(), s.progress ? &s.progress->done : nullptr);
+    const std::string mismatch =
+        "the values are not those of a polynomial within the degree bounds, or two of its monomials took one value "
+        "at the random point (a monomial found does not match its value)";
+    std::vector<UINT64> inverse(t);
+    for (int j = 0; j < t; ++j) {
+        if (sup.residue[j] == 0) throw Failure(mismatch);  // no root of a minimal feedback polynomial has one
+        inverse[j] = modinv64s((long long)sup.residue[j], (long long)p);
+    }
+    times.solve += seconds_since(t0);
+    sup.exps.assign((size_t)t * n, 0);
+    std::vector<UINT64> shift(n, 1), b(t);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Group &G = groups[g];
+        const Field Fz = F.sub(G.order);
+        for (size_t i = 0; i < G.vars.size(); ++i) shift[G.vars[i]] = Fz.pow(Fz.omega(), G.radix[i]);
+        t0 = Clock::now();
+        if (s.progress) s.progress->set("values at shifted points", (long)g * t, (long)groups.size() * t);
+        draw_values(f, F, alpha, shift.data(), 0, t, b.data(), s.threads, s);
+        for (int v : G.vars) shift[v] = 1;
+        times.evaluation += seconds_since(t0);
+        times.values += t;
+        times.shifted_values += t;
+        t0 = Clock::now();
+        const std::vector<UINT64> c = V.solve(b.data());
+        times.solve += seconds_since(t0);
+        t0 = Clock::now();
+        poll(s);
+        parallel_for(s.threads, t, 64, [&](long lo, long hi) {
+            for (long j = lo; j < hi; ++j) {
+                UINT64 E = Fz.log(F.mul(c[j], inverse[j]));
+                if (E >= G.size) throw Failure(mismatch);
+                for (size_t i = 0; i < G.vars.size(); ++i) {
+                    const UINT64 d1 = (UINT64)degree[G.vars[i]] + 1;
+                    sup.exps[(size_t)j * n + G.vars[i]] = (long long)(E % d1);
+                    E /= d1;
+                }
+            }
+        });
+        times.logarithms += seconds_since(t0);
+    }
+    t0 = Clock::now();
+    parallel_for(s.threads, t, 256, [&](long lo, long hi) {
+        for (long j = lo; j < hi; ++j)
+            if (F.pow(F.omega(), monomial_exponent(spoint, sup.row(j), N)) != roots[j]) throw Failure(mismatch);
+    });
+    times.logarithms += seconds_since(t0);
+    return sup;
+}
+
+// Coefficients modulo the prime of F for a known support: t values at the
+// point omega^(spoint), one solve. The monomial values must be distinct:
+// false when two meet (the caller draws other exponents).
+bool known_support(const BlackBox &f, const Field &F, const std::vector<UINT64> &spoint, const Support &sup,
+                   int threads, const Settings &s, std::vector<UINT64> &c, double &eval_time, double &solve_time) {
+    const long t = (long)sup.size();
     std::vector<UINT64> a(t), m(t);
     auto t0 = Clock::now();
-    draw_values(f, F, kronecker_point(F, K), 0, t, a.data(), threads, s);
-    eval_time = seconds_since(t0);
-    t0 = Clock::now();
     parallel_for(threads, t, 256, [&](long b, long e) {
-        for (long j = b; j < e; ++j) m[j] = F.pow(F.omega(), exponent[j]);
+        for (long j = b; j < e; ++j) m[j] = F.pow(F.omega(), monomial_exponent(spoint, sup.row(j), F.order()));
     });
-    std::vector<UINT64> c = transposed_vandermonde(a.data(), m, F.p(), threads);
-    solve_time = seconds_since(t0);
-    return c;
+    std::vector<UINT64> sorted = m;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
+    solve_time += seconds_since(t0);
+    t0 = Clock::now();
+    draw_values(f, F, point_of(F, spoint), nullptr, 0, t, a.data(), threads, s);
+    eval_time += seconds_since(t0);
+    t0 = Clock::now();
+    c = Vandermonde(m, F.p(), threads).solve(a.data());
+    solve_time += seconds_since(t0);
+    return true;
 }
 
 UINT64 reduce(const mpz_class &c, UINT64 q) { return mpz_fdiv_ui(c.get_mpz_t(), q); }
@@ -381,7 +586,7 @@ namespace {
 void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UINT64 p1, std::set<UINT64> &used,
                   std::mt19937_64 &rng, const Problem &problem, const Settings &s, Phases &times,
                   std::vector<mpz_class> &num, std::vector<mpz_class> &den) {
-    const size_t t = sup.exponent.size();
+    const size_t t = sup.size();
     std::vector<mpz_class> C(t), S(t);
     mpz_class M = (unsigned long)p1, half = M / 2;
     for (size_t j = 0; j < t; ++j) C[j] = (unsigned long)sup.residue[j];
@@ -415,12 +620,18 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
                        std::string(rational ? "rational" : "integer") + " coefficients" +
                        (bounded && !rational ? " within the coefficient bound" : "") + " (the coefficients do not settle over " +
                        std::to_string(times.primes) + " primes)");
-        // Primes c*2^s + 1, c drawn: an element of order 2^s >= size keeps
-        // the monomial values distinct, and no logarithm is taken here.
+        // Primes c*2^s + 1, c drawn: under the Kronecker map an element of
+        // order 2^s >= size keeps the monomial values distinct; on the random
+        // route, exponents drawn (from a generator of each prime's own, the
+        // primes being served on several threads) until they are. No
+        // logarithm is taken here.
         std::vector<std::unique_ptr<Field>> fields;
+        std::vector<uint64_t> seeds;
         for (long b = 0; b < batch; ++b) {
-            const std::pair<UINT64, UINT64> q = draw_field(rng, K, size_bits(K), used);
+            const std::pair<UINT64, UINT64> q =
+                draw_field(rng, K.fits ? size_bits(K) : further_order_bits(t), used);
             fields.emplace_back(new Field(q.first, rng, q.second));
+            if (!K.fits) seeds.push_back(rng());
         }
         std::vector<std::vector<UINT64>> residues(batch);
         std::vector<double> eval_time(batch), solve_time(batch);
@@ -429,7 +640,18 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
         if (s.progress)
             s.progress->set("values at further primes", done * (long)t, std::max(expected, done + batch) * (long)t);
         parallel_for(outer, batch, 1, [&](long b, long) {
-            residues[b] = known_support(f, *fields[b], K, sup.exponent, inner, s, eval_time[b], solve_time[b]);
+            const Field &F = *fields[b];
+            if (K.fits) {
+                known_support(f, F, K.radix, sup, inner, s, residues[b], eval_time[b], solve_time[b]);
+                return;
+            }
+            std::mt19937_64 local(seeds[b]);
+            std::vector<UINT64> spoint(sup.nvars);
+            for (int draw = 0;; ++draw) {
+                if (draw == 16) throw Failure("internal error: monomial values keep meeting at further primes");
+                for (UINT64 &sv : spoint) sv = local() % F.order();
+                if (known_support(f, F, spoint, sup, inner, s, residues[b], eval_time[b], solve_time[b])) return;
+            }
         });
         done += batch;
         // Wall time of the batch, split between the two phases as they took.
@@ -522,13 +744,23 @@ void check(const BlackBox &f, const std::vector<Term> &terms, int nvars, UINT64 
 }  // namespace
 
 std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const Settings &s, Phases &times) {
+    // Each variable's bound + 1 must be the order of some element of a
+    // field below 2^63: below 2^62, as for the Kronecker map of one variable.
+    for (size_t v = 0; v < problem.degree.size(); ++v)
+        if (problem.degree[v] < 0 || problem.degree[v] >= (1LL << 62) - 1)
+            throw Refusal("degree bound too large for a 63-bit prime: each bound + 1 must stay below 2^62 (variable " +
+                          std::to_string(v) + " has " + std::to_string(problem.degree[v]) + ")");
     Kronecker K(problem.degree);
+    if (!s.kronecker) K.fits = false;
+    long long dmax = 0;
+    for (long long d : problem.degree) dmax = std::max(dmax, d);
     if (problem.term_bound >= 0) {
-        const double T = std::min(problem.term_bound, (double)K.size);
+        const double T = (double)std::min<long double>(problem.term_bound, monomials_within(problem.degree));
         if (T > (double)s.max_terms)
             throw Refusal("too many terms: the expression may have up to " + sci(T) + " terms, above --max-terms " +
                           std::to_string(s.max_terms));
-        const double work = estimated_work(T, problem.log2_coeff);
+        const int shifts = K.fits ? 0 : (int)shift_groups(problem.degree, 1ULL << kRandomOrderBits).size();
+        const double work = estimated_work(T, problem.log2_coeff, shifts);
         if (work > s.max_work)
             throw Refusal("out of reach: the expression may have up to " + sci(T) + " terms" +
                           (problem.log2_coeff >= 0
@@ -540,55 +772,80 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
     std::mt19937_64 rng(s.seed);
     std::set<UINT64> used;
     // Modulo a given prime, work in it directly when its group admits the
-    // Kronecker map and cheap logarithms, and is large enough against the
-    // degree for a check there; otherwise recover the integer polynomial and
-    // reduce it.
+    // Kronecker map (or the random route) and cheap logarithms, and is large
+    // enough against the degree for a check there; otherwise recover the
+    // integer polynomial and reduce it.
     long double total_degree = 0;
     for (long long d : problem.degree) total_degree += d;
     UINT64 direct_order = 0;
     if (s.modular) {
         used.insert(s.modulus);
-        if (check_points(s.modulus, total_degree) > 0) direct_order = order_modulo(s.modulus, K);
+        if (check_points(s.modulus, total_degree) > 0) direct_order = order_modulo(s.modulus, K, dmax);
     }
     const bool direct = direct_order != 0;
+    const int first_bits = K.fits ? first_order_bits(K) : std::max(kRandomOrderBits, ceil_log2((UINT64)dmax + 1));
     // A term whose coefficient the first prime divides is invisible there,
-    // and the check fails. Over the integers the next attempts start from
-    // other primes and keep the union of the supports found (such a term's
-    // residue at a prime that missed it is 0); modulo a given prime they
-    // draw another omega. Three attempts, then the last failure stands.
-    std::vector<UINT64> support;  // Kronecker exponents found so far
+    // and the check fails; on the random route two monomials may also take
+    // one value at the point. Over the integers the next attempts start from
+    // other primes (and other points) and keep the union of the supports
+    // found (such a term's residue at a prime that missed it is 0); modulo a
+    // given prime they draw another omega (and other points). Three attempts,
+    // then the last failure stands.
+    Support support;  // the exponent vectors found so far
+    support.nvars = problem.nvars;
     for (int attempt = 0;; ++attempt) {
         try {
+            ++times.attempts;
             const std::pair<UINT64, UINT64> first =
-                direct ? std::make_pair(s.modulus, direct_order) : draw_field(rng, K, first_order_bits(K), used);
+                direct ? std::make_pair(s.modulus, direct_order) : draw_field(rng, first_bits, used);
             Field F1(first.first, rng, first.second);
-            Support sup = first_prime(f, F1, K, problem.log2_coeff, s, times);
+            Support sup = K.fits ? first_prime_kronecker(f, F1, K, problem.log2_coeff, s, times)
+                                 : first_prime_random(f, F1, problem.degree, rng, problem.log2_coeff, s, times);
+            const int n = problem.nvars;
             if (!direct && attempt > 0) {
-                std::vector<std::pair<UINT64, UINT64>> found;
-                for (size_t j = 0; j < sup.exponent.size(); ++j) found.push_back({sup.exponent[j], sup.residue[j]});
-                std::sort(found.begin(), found.end());
-                for (auto &e : found)
-                    if (std::find(support.begin(), support.end(), e.first) == support.end()) support.push_back(e.first);
-                sup.residue.clear();
-                for (UINT64 e : support) {
-                    auto it = std::lower_bound(found.begin(), found.end(), std::make_pair(e, (UINT64)0));
-                    sup.residue.push_back(it != found.end() && it->first == e ? it->second : 0);
+                // Rows of the union, then the residues of this attempt's terms on them.
+                auto row_less = [n](const long long *a, const long long *b) {
+                    return std::lexicographical_compare(a, a + n, b, b + n);
+                };
+                std::vector<size_t> order(sup.size());
+                for (size_t j = 0; j < order.size(); ++j) order[j] = j;
+                std::sort(order.begin(), order.end(),
+                          [&](size_t a, size_t b) { return row_less(sup.row(a), sup.row(b)); });
+                auto find = [&](const long long *row) -> long {
+                    auto it = std::lower_bound(order.begin(), order.end(), row,
+                                               [&](size_t a, const long long *r) { return row_less(sup.row(a), r); });
+                    return it != order.end() && !row_less(row, sup.row(*it)) ? (long)*it : -1;
+                };
+                std::vector<char> known(sup.size(), 0);
+                for (size_t j = 0; j < support.size(); ++j) {
+                    const long k = find(support.row(j));
+                    if (k >= 0) known[k] = 1;
                 }
-                sup.exponent = support;
+                for (size_t j : order)
+                    if (!known[j]) {
+                        support.exps.insert(support.exps.end(), sup.row(j), sup.row(j) + n);
+                        support.residue.push_back(0);
+                    }
+                for (size_t j = 0; j < support.size(); ++j) {
+                    const long k = find(support.row(j));
+                    support.residue[j] = k >= 0 ? sup.residue[k] : 0;
+                }
+                sup = support;
             } else if (!direct) {
-                support = sup.exponent;
+                support = sup;
             }
-            const size_t t = sup.exponent.size();
+            const size_t t = sup.size();
+            auto exps_of = [&](size_t j) { return std::vector<long long>(sup.row(j), sup.row(j) + n); };
             std::vector<Term> terms, whole;  // the result; the integer polynomial behind it
             if (direct) {
                 ++times.primes;
                 for (size_t j = 0; j < t; ++j)
-                    terms.push_back({K.decode(sup.exponent[j]), mpz_class((unsigned long)sup.residue[j])});
+                    terms.push_back({exps_of(j), mpz_class((unsigned long)sup.residue[j])});
             } else {
                 std::vector<mpz_class> num, den;
                 coefficients(f, K, sup, F1.p(), used, rng, problem, s, times, num, den);
                 for (size_t j = 0; j < t; ++j)
-                    if (num[j] != 0) whole.push_back({K.decode(sup.exponent[j]), num[j], den[j]});  // else from another attempt
+                    if (num[j] != 0) whole.push_back({exps_of(j), num[j], den[j]});  // else from another attempt
                 if (s.modular) {
                     for (const Term &w : whole) {
                         const UINT64 r = reduce(w.coeff, w.den, s.modulus);

@@ -1,7 +1,9 @@
 // interp.h -- black-box sparse interpolation of a multivariate polynomial
-// with integer or rational coefficients: Ben-Or/Tiwari at powers of an
-// element of order at least the number of monomials, under a Kronecker map,
-// then the coefficients by Chinese remaindering over further primes with the
+// with integer or rational coefficients: Ben-Or/Tiwari at powers of a point,
+// under a Kronecker map when the product of the (degree bound + 1) fits a
+// 63-bit prime, else at a point of random exponents with the exponents of
+// each group of variables read off sequences at shifted points; then the
+// coefficients by Chinese remaindering over further primes with the
 // support known (and rational reconstruction). The engine's own C++ form,
 // behind the C interface of sparseinterp.h.
 #ifndef SPARSE_INTERP_INTERP_H
@@ -37,8 +39,8 @@ public:
     explicit Failure(const std::string &message) : std::runtime_error(message) {}
 };
 
-// A job refused before any value is drawn: bounds no 63-bit prime can
-// serve, or more terms or work than the limits allow.
+// A job refused before any value is drawn: a degree bound no 63-bit prime
+// can serve, or more terms or work than the limits allow.
 class Refusal : public Failure {
 public:
     explicit Refusal(const std::string &message) : Failure(message) {}
@@ -98,6 +100,10 @@ struct Settings {
     double max_work = 1e12;     // estimated word operations beyond this: refused, or stopped
     Progress *progress = nullptr;
     const std::atomic<bool> *cancel = nullptr;  // set: the run throws Cancelled soon
+    bool kronecker = true;  // the Kronecker map when it fits; false: the random route always (comparisons)
+    // Tests only: the first this many attempts of the random route give
+    // variables 0 and 1 the same exponent, so that their monomials meet.
+    int colliding_draws = 0;
 };
 
 // Seconds spent per phase, and counts for the report.
@@ -105,6 +111,8 @@ struct Phases {
     double evaluation = 0, berlekamp_massey = 0, roots = 0, logarithms = 0, solve = 0, reconstruction = 0,
            check = 0;
     long values = 0;  // black-box values drawn, all primes
+    long shifted_values = 0;  // of them, at shifted points for the exponents (random route)
+    int attempts = 0;  // of the first prime (more after a failure there: a collision, a term it missed)
     int primes = 0;   // primes used for the coefficients
     int terms = 0;
     int check_points = 0;    // random points of the check
@@ -124,7 +132,7 @@ bool rational_reconstruction(const mpz_class &c, const mpz_class &M, mpz_class &
 
 // The polynomial behind f, its terms in no particular order, after a check
 // at fresh random points modulo a fresh prime (modulo the modulus in modular
-// mode). Throws Refusal when the degree bounds do not fit a 63-bit prime or
+// mode). Throws Refusal when a degree bound + 1 reaches 2^62 or
 // the problem's bounds put the job beyond the settings' limits; Failure when
 // the values do not come from a polynomial within the bounds, show more terms
 // or work than the limits, the coefficients are rational without the
@@ -133,8 +141,9 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
 
 // Estimated word operations of a recovery of t terms with coefficients of
 // log2_coeff bits (negative: unknown): Berlekamp-Massey, roots and one solve
-// of O(t^2) at the first prime, one solve of O(t^2) at each further prime.
-double estimated_work(double t, double log2_coeff);
+// of O(t^2) at the first prime, one more for each of `shifts` shifted
+// sequences there, one at each further prime.
+double estimated_work(double t, double log2_coeff, int shifts = 0);
 
 // The number of random points for a check modulo q of a result of total
 // degree at most D: a wrong result agrees with the black box at one point with

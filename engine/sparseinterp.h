@@ -4,8 +4,11 @@
  * Recovers a multivariate polynomial with integer (or rational)
  * coefficients, or with coefficients modulo a given prime, from its values
  * modulo primes at points of its choosing: a black box. Ben-Or/Tiwari sparse
- * interpolation under a Kronecker map on libsparsemod's kernels, discrete
- * logarithms, a transposed Vandermonde solve, Chinese remaindering over
+ * interpolation on libsparsemod's kernels, under a Kronecker map when the
+ * product of the (degree bound + 1) stays below 2^62, else at points of
+ * random exponents with each variable's exponents read off sequences at
+ * shifted points (any number of variables, any bound + 1 below 2^62);
+ * discrete logarithms, a transposed Vandermonde solve, Chinese remaindering over
  * further primes (and rational reconstruction), then a check of the result
  * at fresh random points modulo a fresh prime.
  *
@@ -77,7 +80,11 @@ enum {
     SPARSEINTERP_PRIMES = 1,       /* primes used for the coefficients */
     SPARSEINTERP_TERMS = 2,        /* terms of the result */
     SPARSEINTERP_CHECK_POINTS = 3, /* random points of the final check */
-    SPARSEINTERP_CHECK_PRIME = 4   /* the prime the check was made modulo */
+    SPARSEINTERP_CHECK_PRIME = 4,  /* the prime the check was made modulo */
+    SPARSEINTERP_SHIFTED_VALUES = 5, /* of the values, those at shifted points that give the exponents
+                                        (0 under the Kronecker map) */
+    SPARSEINTERP_ATTEMPTS = 6      /* attempts at the first prime: more than 1 after two monomials met
+                                      at a random point or a term the prime missed */
 };
 
 /* A recovery job: what is known of the polynomial, the settings, and after
@@ -92,8 +99,9 @@ typedef struct SPARSEINTERP SPARSEINTERP;
  * sparseinterp_box_error before returning, else a generic one). */
 typedef int (*SPARSEINTERP_BOX)(void *ctx, const uint64_t *points, long count, uint64_t *values, uint64_t p);
 
-/* A new job over nvars variables (0 <= nvars <= 4096) with degree[v] >= 0
- * the degree bound in variable v (degree may be NULL when nvars is 0), the
+/* A new job over nvars >= 0 variables (any number: memory is the limit,
+ * some nvars words per value drawn) with degree[v] the degree bound in
+ * variable v, 0 <= degree[v] < 2^62 - 1 (degree may be NULL when nvars is 0), the
  * defaults: over the integers, one thread, seed 1, at most 10000000 terms and
  * 1e12 word operations, no bounds known. NULL when out of memory only: bad
  * bounds give a job whose sparseinterp_run returns SPARSEINTERP_REFUSED. */

@@ -408,7 +408,8 @@ def smooth_prime(bound):
 
 # Statuses of sparseinterp_run.
 _OK, _FAILED, _REFUSED, _CALLBACK, _CANCELLED, _NO_MEMORY = range(6)
-_ENGINE_MAX_VARS = 4096
+# The engine takes any number of variables; its count is a C int.
+_ENGINE_MAX_VARS = (1 << 31) - 1
 
 _JOB = ctypes.c_void_p
 _LONG = ctypes.c_long

@@ -301,6 +301,29 @@ class Interpolation(unittest.TestCase):
                 for seed in range(2):
                     self.assertEqual(sparsemod.interpolate(f, 1, n, p, seed=seed), want, (p, n, seed))
 
+    def test_many_variables(self):
+        # 100 variables of degree 3: beyond the Kronecker map (4^100 monomials).
+        rng = random.Random(19)
+        want = {}
+        while len(want) < 30:
+            want[tuple(rng.randrange(4) if rng.random() < 0.1 else 0 for _ in range(100))] = rng.randrange(-99, 100) or 1
+
+        def f(x, q):
+            s = 0
+            for e, c in want.items():
+                v = c
+                for xi, ei in zip(x, e):
+                    if ei:
+                        v = v * pow(xi, ei, q) % q
+                s += v
+            return s % q
+
+        self.assertEqual(sparsemod.interpolate(f, 100, 3), want)
+        # x1 + ... + x100 over the integers and modulo a prime.
+        linear = {tuple(int(i == v) for i in range(100)): 1 for v in range(100)}
+        self.assertEqual(sparsemod.interpolate(lambda x, q: sum(x) % q, 100, 1), linear)
+        self.assertEqual(sparsemod.interpolate(lambda x, q: sum(x) % q, 100, 1, 1000000007), linear)
+
     def test_an_exception_in_the_black_box_is_raised_again_with_its_traceback(self):
         class Broken(Exception):
             pass
@@ -427,7 +450,7 @@ class Arguments(unittest.TestCase):
              "interpolate: the black box f must return an integer, not None (NoneType), at the point [1]"),
             (lambda: sparsemod.interpolate(box, 2, 3, threads=0), "interpolate: threads must satisfy 1 <= threads <= 1024, not 0"),
             (lambda: sparsemod.interpolate(box, 2, 3, seed=-1), "interpolate: seed must satisfy 0 <= seed < 2^64, not -1"),
-            (lambda: sparsemod.interpolate(box, 5000, 1), "interpolate: nvars must be at most 4096, not 5000"),
+            (lambda: sparsemod.interpolate(box, 1 << 31, 1), "interpolate: nvars must be at most 2147483647, not 2147483648"),
             (lambda: sparsemod.interpolate(box, 1, 1 << 63), "interpolate: degree must be below 2^63, not 9223372036854775808"),
             (lambda: sparsemod.interpolate(box, 2, 3, p, rational=True),
              "interpolate: rational=True recovers over the rationals, and takes no modulus p"),
@@ -437,7 +460,7 @@ class Arguments(unittest.TestCase):
              re.compile(r"interpolate: the batch black box f returned 1 values for \d+ points")),
             (lambda: sparsemod.interpolate(lambda xs, q: [x[0] / 2 for x in xs], 1, 3, batch=True),
              "interpolate: the black box f must return an integer, not 0.5 (float), at the point [1]"),
-            (lambda: sparsemod.interpolate(box, 3, 1 << 40),  # refused by the engine
+            (lambda: sparsemod.interpolate(box, 3, (1 << 62) - 1),  # bound + 1 = 2^62: refused by the engine
              re.compile(r"interpolate: degree bound too large .*")),
             (lambda: sparsemod.mul([1, 2], [3], 91), "mul: the modulus p must be a prime, not 91 (composite)"),
             (lambda: sparsemod.gcd([7, 7], [7, 14], 91), "gcd: the modulus p must be a prime, not 91 (composite)"),

@@ -284,6 +284,51 @@ TEST(Engine, Cancellation) {
     EXPECT_EQ(status, SPARSEINTERP_CANCELLED);
 }
 
+// Where the Kronecker map fits it is kept: the values drawn, the primes and
+// the check prime as before the random route came (94 values for this one);
+// beyond it, 100 and 5000 variables through the interface.
+TEST(Engine, ManyVariables) {
+    {
+        sparse_interp::Expression e;
+        sparse_interp::read_expression("(x + 2*y - 1)^5 - x*y + 3*z^7", e);
+        Job job = new_job(e.degree);
+        sparseinterp_set_coeff_bits(job.get(), e.log2_coeff);
+        sparseinterp_set_term_bound(job.get(), e.terms);
+        sparse_interp::Eval64sBox box(e);
+        ASSERT_EQ(sparseinterp_run(job.get(), sparse_interp::Eval64sBox::call, &box), SPARSEINTERP_OK);
+        EXPECT_EQ(sparseinterp_count(job.get(), SPARSEINTERP_VALUES), 94u);
+        EXPECT_EQ(sparseinterp_count(job.get(), SPARSEINTERP_SHIFTED_VALUES), 0u);
+        EXPECT_EQ(sparseinterp_count(job.get(), SPARSEINTERP_PRIMES), 2u);
+        EXPECT_EQ(sparseinterp_count(job.get(), SPARSEINTERP_ATTEMPTS), 1u);
+        EXPECT_EQ(sparseinterp_count(job.get(), SPARSEINTERP_CHECK_PRIME), 6647809333208241109u);
+    }
+    std::mt19937_64 rng(100);
+    for (int n : {100, 5000}) {
+        SCOPED_TRACE(n);
+        RationalBox box;
+        box.nvars = n;
+        std::set<std::vector<long long>> seen;
+        std::vector<sparse_interp::Term> want;
+        while (box.terms.size() < (n == 100 ? 30u : 3u)) {
+            std::vector<long long> e(n);
+            for (int k = 0; k < 4; ++k) e[rng() % n] = (long long)(rng() % 4);
+            if (!seen.insert(e).second) continue;
+            const long c = (long)(rng() % 2001) - 1000;
+            if (c == 0) continue;
+            box.terms.push_back({e, c, 1});
+            want.push_back({e, std::to_string(c)});
+        }
+        std::vector<std::string> names;
+        for (int v = 0; v < n; ++v) names.push_back("x" + std::to_string(v + 1));
+        Job job = new_job(std::vector<long long>(n, 3));
+        ASSERT_TRUE(job);
+        sparseinterp_set_threads(job.get(), 2);
+        ASSERT_EQ(sparseinterp_run(job.get(), RationalBox::call, &box), SPARSEINTERP_OK) << sparseinterp_error(job.get());
+        EXPECT_EQ(result(job.get(), n), sparse_interp::format_polynomial(want, names));
+        EXPECT_GT(sparseinterp_count(job.get(), SPARSEINTERP_SHIFTED_VALUES), 0u);
+    }
+}
+
 // Bad input and settings: refused, with a message; values that are no
 // polynomial within the bounds: failed.
 TEST(Engine, BadInputAndFailures) {
@@ -293,11 +338,14 @@ TEST(Engine, BadInputAndFailures) {
     Job low = new_job({3, 3});  // x1^5 beyond the bound 3
     EXPECT_EQ(sparseinterp_run(low.get(), RationalBox::call, &box), SPARSEINTERP_FAILED);
     EXPECT_NE(std::string(sparseinterp_error(low.get())), "");
-    Job huge = new_job({1LL << 40, 1LL << 30});
+    Job huge = new_job({(1LL << 62) - 1, 1});
     EXPECT_EQ(sparseinterp_run(huge.get(), RationalBox::call, &box), SPARSEINTERP_REFUSED);
     EXPECT_NE(std::string(sparseinterp_error(huge.get())).find("degree bound"), std::string::npos);
     Job negative = new_job({2, -1});
     EXPECT_EQ(sparseinterp_run(negative.get(), RationalBox::call, &box), SPARSEINTERP_REFUSED);
+    Job count = Job(sparseinterp_new(-1, nullptr), sparseinterp_free);
+    EXPECT_EQ(sparseinterp_run(count.get(), RationalBox::call, &box), SPARSEINTERP_REFUSED);
+    EXPECT_STREQ(sparseinterp_error(count.get()), "the number of variables must be >= 0, not -1");
     Job none = new_job({2, 2});
     EXPECT_EQ(sparseinterp_run(none.get(), nullptr, nullptr), SPARSEINTERP_REFUSED);
     EXPECT_EQ(sparseinterp_set_modulus(none.get(), 1000000008), SPARSEINTERP_REFUSED);
@@ -376,7 +424,7 @@ TEST(Engine, CompiledBlackBoxRefused) {
         {{"--black-box", so, "--vars", "4", "--degrees", "4,4"}, "--degrees gives 2 bounds for 4 variables"},
         {{"--black-box", so, "x + 1", "--vars", "4", "--degree", "4"}, "give exactly one of"},
         {{"--vars", "2", "x + 1"}, "--vars and --degrees go with --black-box"},
-        {{"--black-box", so, "--vars", "40", "--degree", "4000"}, "degree bound too large"},
+        {{"--black-box", so, "--vars", "4", "--degree", "4611686018427387903"}, "degree bound too large"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <set>
 
@@ -28,7 +29,7 @@ public:
             for (const Term &t : terms_) {
                 UINT64 v = mpz_fdiv_ui(t.coeff.get_mpz_t(), p);
                 for (int i = 0; i < n_; ++i)
-                    for (long long e = 0; e < t.exps[i]; ++e) v = testkit::ref_mulmod(v, points[k * n_ + i], p);
+                    if (t.exps[i]) v = testkit::ref_mulmod(v, testkit::ref_powmod(points[k * n_ + i], t.exps[i], p), p);
                 sum = testkit::ref_addmod(sum, v, p);
             }
             values[k] = sum;
@@ -135,6 +136,16 @@ void expect_same(std::vector<Term> want, std::vector<Term> got) {
         EXPECT_EQ(want[j].exps, got[j].exps) << "term " << j;
         EXPECT_EQ(want[j].coeff, got[j].coeff) << "term " << j;
     }
+}
+
+// The terms with their coefficients reduced modulo P, the zero ones dropped.
+std::vector<Term> reduced(const std::vector<Term> &terms, UINT64 P) {
+    std::vector<Term> out;
+    for (const Term &t : terms) {
+        UINT64 r = mpz_fdiv_ui(t.coeff.get_mpz_t(), P);
+        if (r) out.push_back({t.exps, mpz_class((unsigned long)r)});
+    }
+    return out;
 }
 
 Problem problem_of(int n, long long degree, double log2_coeff = -1) {
@@ -424,11 +435,7 @@ TEST(Recovery, ModuloAPrime) {
     // integer polynomial reduced.
     for (UINT64 P : {(1ULL << 61) - 1, 1000000007ULL, 101ULL}) {
         SCOPED_TRACE(P);
-        std::vector<Term> want;
-        for (const Term &t : terms) {
-            UINT64 r = mpz_fdiv_ui(t.coeff.get_mpz_t(), P);
-            if (r) want.push_back({t.exps, mpz_class((unsigned long)r)});
-        }
+        const std::vector<Term> want = reduced(terms, P);
         Settings s;
         s.modular = true;
         s.modulus = P;
@@ -461,13 +468,17 @@ TEST(Recovery, CheckPointsFollowTheDegree) {
 TEST(Recovery, Failures) {
     std::vector<Term> terms = {{{3, 1}, 5}, {{0, 2}, 1}};
     try {
-        recover(terms, problem_of(2, 1LL << 31));
+        recover(terms, problem_of(2, (1LL << 62) - 1));
         FAIL() << "no failure";
-    } catch (const Failure &f) {
+    } catch (const Refusal &f) {
         EXPECT_STREQ(f.what(),
-                     "degree bound too large for a 63-bit prime: the product of (bound + 1) over the variables "
-                     "must stay below 2^62");
+                     "degree bound too large for a 63-bit prime: each bound + 1 must stay below 2^62 (variable 0 "
+                     "has 4611686018427387903)");
     }
+    // One below: a single variable under the Kronecker map, two on the random route.
+    std::vector<Term> high = {{{(1LL << 62) - 2}, 3}, {{0}, 1}};
+    expect_same(high, recover(high, problem_of(1, (1LL << 62) - 2)));
+    expect_same(terms, recover(terms, problem_of(2, (1LL << 62) - 2)));
     // Bounds below the true degrees: the exponents come out wrong, and the
     // check (or the root count) says so.
     EXPECT_THROW(recover(terms, problem_of(2, 1)), Failure);
@@ -531,4 +542,159 @@ TEST(Roots, GraeffeSquaresTheRoots) {
             polLambda64s(s.data(), t, want.data(), T.data(), p);
             EXPECT_EQ(graeffe(L, t, steps, p), want) << t << " " << steps;
         }
+}
+
+// The random route, where the product of (bound + 1) passes 2^62 or the
+// Kronecker map is turned off: the results of the Kronecker map where both
+// serve, high degrees in many variables against an expansion made here,
+// monomials forced to meet, modulo primes.
+namespace {
+
+// A * B - C for polynomials given by their terms, and its expansion.
+class ProductBox : public BlackBox {
+public:
+    ProductBox(int n, std::vector<Term> a, std::vector<Term> b, std::vector<Term> c)
+        : a_(n, std::move(a)), b_(n, std::move(b)), c_(n, std::move(c)) {}
+    void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override {
+        std::vector<UINT64> va(count), vb(count), vc(count);
+        a_.evaluate(points, count, va.data(), p);
+        b_.evaluate(points, count, vb.data(), p);
+        c_.evaluate(points, count, vc.data(), p);
+        for (int k = 0; k < count; ++k)
+            values[k] = testkit::ref_addmod(testkit::ref_mulmod(va[k], vb[k], p), vc[k] ? p - vc[k] : 0, p);
+    }
+
+private:
+    TermsBox a_, b_, c_;
+};
+
+std::vector<Term> expand(const std::vector<Term> &a, const std::vector<Term> &b, const std::vector<Term> &c) {
+    std::map<std::vector<long long>, mpz_class> sum;
+    for (const Term &x : a)
+        for (const Term &y : b) {
+            std::vector<long long> e(x.exps.size());
+            for (size_t v = 0; v < e.size(); ++v) e[v] = x.exps[v] + y.exps[v];
+            sum[e] += x.coeff * y.coeff;
+        }
+    for (const Term &z : c) sum[z.exps] -= z.coeff;
+    std::vector<Term> out;
+    for (auto &kv : sum)
+        if (kv.second != 0) out.push_back({kv.first, kv.second});
+    return out;
+}
+
+Settings random_route(uint64_t seed = 1, int threads = 1) {
+    Settings s;
+    s.kronecker = false;
+    s.seed = seed;
+    s.threads = threads;
+    return s;
+}
+
+std::vector<Term> recover_counted(const std::vector<Term> &terms, const Problem &pr, const Settings &s, Phases &times) {
+    TermsBox box(pr.nvars, terms);
+    return interpolate(box, pr, s, times);
+}
+
+}  // namespace
+
+TEST(RandomRoute, AgreesWithTheKroneckerMapWhereBothServe) {
+    for (uint64_t seed : {1, 2, 3, 4}) {
+        std::mt19937_64 rng(seed);
+        const int n = 1 + (int)(rng() % 5), degree = 1 + (int)(rng() % 9);
+        double room = std::pow(degree + 1.0, n);
+        const int t = 1 + (int)(rng() % (UINT64)std::min(150.0, room));
+        std::vector<Term> terms = random_terms(rng, t, n, degree, 1 + (int)(rng() % 150));
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Phases kron, rand;
+        expect_same(terms, recover_counted(terms, problem_of(n, degree), Settings(), kron));
+        expect_same(terms, recover_counted(terms, problem_of(n, degree), random_route(seed, (int)seed % 3 + 1), rand));
+        EXPECT_EQ(kron.shifted_values, 0);
+        EXPECT_EQ(kron.attempts, 1);
+        // One shifted sequence of t values for all the variables (their product fits 2^50).
+        EXPECT_EQ(rand.shifted_values, t);
+        EXPECT_EQ(rand.attempts, 1);
+    }
+    // Zero, a constant, no variables, bounds 0.
+    for (const std::vector<Term> &terms : {std::vector<Term>{}, std::vector<Term>{{{0, 0}, 5}}}) {
+        Phases times;
+        expect_same(terms, recover_counted(terms, problem_of(2, 3), random_route(), times));
+        EXPECT_EQ(times.shifted_values, (long)terms.size());  // one group of both variables
+    }
+    std::vector<Term> none = {{{}, -7}};
+    expect_same(none, recover(none, problem_of(0, 0), random_route()));
+    std::vector<Term> flat = {{{0, 2, 0}, 5}, {{0, 0, 0}, 1}};
+    Problem pr = problem_of(3, 0);
+    pr.degree[1] = 2;
+    expect_same(flat, recover(flat, pr, random_route()));
+}
+
+// (A * B - C) in 20 variables, degrees up to 5000: some 50 terms, five
+// groups of four variables (5001^4 < 2^50), coefficients over two primes.
+TEST(RandomRoute, HighDegreesInManyVariables) {
+    std::mt19937_64 rng(20);
+    std::vector<Term> a = random_terms(rng, 7, 20, 2500, 30), b = random_terms(rng, 7, 20, 2500, 30),
+                      c = random_terms(rng, 3, 20, 5000, 70);
+    ProductBox box(20, a, b, c);
+    const std::vector<Term> want = expand(a, b, c);
+    ASSERT_GE(want.size(), 49u);
+    for (int threads : {1, 3}) {
+        Phases times;
+        Settings s;
+        s.threads = threads;
+        expect_same(want, interpolate(box, problem_of(20, 5000), s, times));
+        EXPECT_EQ(times.shifted_values, 5 * (long)want.size());
+    }
+}
+
+// Variables 0 and 1 given one exponent at the first attempts: x0 and x1
+// meet, which the exponents found show; the next attempt draws others.
+TEST(RandomRoute, MonomialsThatMeetAreDrawnAgain) {
+    const std::vector<Term> terms = {{{1, 0, 0}, 1}, {{0, 1, 0}, 2}, {{1, 0, 3}, -5}, {{0, 0, 0}, 7}};
+    const Problem pr = problem_of(3, 1LL << 30);
+    for (UINT64 P : {0ULL, (1ULL << 61) - 1}) {
+        SCOPED_TRACE(P);
+        Settings s;
+        s.modular = P != 0;
+        s.modulus = P;
+        s.colliding_draws = 2;
+        Phases times;
+        std::vector<Term> want = terms;
+        if (P) want[2].coeff += (unsigned long)P;
+        expect_same(want, recover_counted(terms, pr, s, times));
+        EXPECT_EQ(times.attempts, 3);
+        s.colliding_draws = 3;
+        try {
+            Phases fresh;
+            recover_counted(terms, pr, s, fresh);
+            FAIL() << "no failure";
+        } catch (const Failure &f) {
+            EXPECT_STREQ(f.what(), "the values are not those of a polynomial within the degree bounds, or two of its "
+                                   "monomials took one value at the random point (a monomial found does not match its "
+                                   "value)");
+        }
+    }
+    // Bounds below the degrees on the random route: found out, never a result.
+    EXPECT_THROW(recover(terms, problem_of(3, 2), random_route()), Failure);
+}
+
+TEST(RandomRoute, ModuloAPrime) {
+    std::mt19937_64 rng(12);
+    std::vector<Term> terms = random_terms(rng, 40, 8, 1000, 100);
+    std::set<UINT64> used;
+    const UINT64 wide = draw_prime(rng, 45, used);
+    // Worked in directly: p - 1 smooth, a 2-part of 2^45; through the
+    // integers: p - 1 with a large factor, a group too small for the random
+    // points (7 * 2^20).
+    for (UINT64 P : {(1ULL << 61) - 1, wide, 1000000007ULL, 7340033ULL}) {
+        SCOPED_TRACE(P);
+        const std::vector<Term> want = reduced(terms, P);
+        Settings s;
+        s.modular = true;
+        s.modulus = P;
+        Phases times;
+        expect_same(want, recover_counted(terms, problem_of(8, 1000), s, times));
+        EXPECT_EQ(times.check_prime == P, P == wide || P == (1ULL << 61) - 1);
+        EXPECT_GT(times.shifted_values, 0);
+    }
 }

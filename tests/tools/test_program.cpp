@@ -79,6 +79,11 @@ TEST(Program, FixedExpressionsRecoveredExactly) {
         // a random point says less and the check takes more of them.
         {{"x^2305843009213693951 - 2*x^1152921504606846976 + 2"}, "x^2305843009213693951 - 2*x^1152921504606846976 + 2"},
         {{"x^100000000000 - 2*x^99999999999*y + 1"}, "x^100000000000 - 2*x^99999999999*y + 1"},
+        // Bounds whose product of (bound + 1) passes 2^62: the random route.
+        {{"x^100000000000 * y^100000000000 - 3*x"}, "x^100000000000*y^100000000000 - 3*x"},
+        {{"--degree", "100000000", "x*y*z"}, "x*y*z"},
+        {{"--mod", "2305843009213693951", "--degree", "100000000", "x*y*z - 2*x^99999999*y + 2305843009213693952"},
+         "2305843009213693949*x^99999999*y + x*y*z + 1"},
         // Modulo a prime: worked in directly (2^61 - 1), through the integers
         // (p - 1 not smooth; a prime too small for the Kronecker map).
         {{"--mod", "2305843009213693951", "(x+1)^3 - 4*x - 2305843009213693951*y"}, "x^3 + 3*x^2 + 2305843009213693950*x + 1"},
@@ -341,12 +346,11 @@ TEST(Program, BadInputMessagesAndExitStatus) {
         {{"x^100000000000000000000"}, 2, "sparse-interp: malformed expression at position 2: exponent too large"},
         {{"x^-2 + 1"}, 2, "sparse-interp: negative exponent: the expression is not a polynomial"},
         {{"(x + 1)^-1"}, 2, "sparse-interp: negative exponent: the expression is not a polynomial"},
-        {{"x^100000000000 * y^100000000000"}, 2,
-         "sparse-interp: degree bound too large for a 63-bit prime: the product of (bound + 1) over the variables "
-         "must stay below 2^62"},
-        {{"--degree", "100000000", "x*y*z"}, 2,
-         "sparse-interp: degree bound too large for a 63-bit prime: the product of (bound + 1) over the variables "
-         "must stay below 2^62"},
+        // A bound + 1 of 2^62: no element of a field below 2^63 has an order above it.
+        {{"--degree", "4611686018427387903", "x*y"}, 2,
+         "sparse-interp: degree bound too large for a 63-bit prime: each bound + 1 must stay below 2^62 (variable 0 "
+         "has 4611686018427387903)"},
+        {{"x^4611686018427387903 + 1"}, 2, "sparse-interp: degree bound too large for a 63-bit prime: each bound"},
         {{""}, 2, "sparse-interp: empty expression"},
         {{"   "}, 2, "sparse-interp: empty expression"},
         // Bounds below the true degree: a black box no polynomial within them fits.
@@ -385,7 +389,10 @@ TEST(Program, BadInputMessagesAndExitStatus) {
     };
     std::string many = "x0";
     for (int v = 1; v < 64; ++v) many += " + x" + std::to_string(v);
-    cases.push_back({{many}, 2, "sparse-interp: too many variables: at most 63"});
+    cases.push_back({{many}, 2,
+                     "sparse-interp: too many variables: an expression has at most 63 (the stand-in host's limit); a "
+                     "compiled black box (--black-box FILE.so --vars N) or the engine's C interface takes any number"});
+    cases.push_back({{"--random", "5,64,2,1"}, 2, "sparse-interp: too many variables: an expression has at most 63"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         Outcome r = run(c.args);
@@ -396,4 +403,26 @@ TEST(Program, BadInputMessagesAndExitStatus) {
     // The text follows the message, with a caret under the position.
     Outcome r = run({"x +* y"});
     EXPECT_NE(r.err.find("\n  x +* y\n     ^\n"), std::string::npos) << r.err;
+}
+
+// Many variables, beyond the Kronecker map: (x1 + ... + x40)^2 in its 820
+// terms, written out here; x1 + ... + x62; the phase table counts the
+// values at shifted points.
+TEST(Program, ManyVariablesBeyondTheKroneckerMap) {
+    std::string sum, square;
+    for (int i = 1; i <= 40; ++i) {
+        sum += (i > 1 ? " + x" : "x") + std::to_string(i);
+        square += (i > 1 ? " + x" : "x") + std::to_string(i) + "^2";
+        for (int j = i + 1; j <= 40; ++j) square += " + 2*x" + std::to_string(i) + "*x" + std::to_string(j);
+    }
+    Outcome r = run({"(" + sum + ")^2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, square + "\n");
+    EXPECT_NE(r.err.find("at shifted points, for the exponents)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("820 terms, 40 variables"), std::string::npos) << r.err;
+    std::string linear;
+    for (int i = 1; i <= 62; ++i) linear += (i > 1 ? " + x" : "x") + std::to_string(i);
+    EXPECT_EQ(recovered({linear}), linear + "\n");
+    EXPECT_EQ(recovered({"--threads", "3", "--seed", "5", linear + " - 7*x3*x62"}),
+              "-7*x3*x62 + " + linear + "\n");
 }

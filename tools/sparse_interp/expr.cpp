@@ -19,6 +19,9 @@ namespace {
 
 constexpr long long kDegreeCap = 1LL << 62;  // degrees saturate here (already beyond any prime)
 constexpr long long kTableCap = 4096;        // largest power table asked of eval64s
+const char kTooManyVariables[] =
+    "too many variables: an expression has at most 63 (the stand-in host's limit); a compiled black box "
+    "(--black-box FILE.so --vars N) or the engine's C interface takes any number";
 
 bool immediate(UINT64 w) { return w & 1; }
 long long immediate_value(UINT64 w) { return (long long)w >> 1; }
@@ -198,7 +201,7 @@ private:
 
 // Fills X, degree, table and log2_coeff from e.f and e.names.
 void analyze(Expression &e) {
-    if (e.names.size() > (size_t)kMaxVariables) throw InputError("too many variables: at most 63");
+    if (e.names.size() > (size_t)kMaxVariables) throw InputError(kTooManyVariables);
     std::map<UINT64, int> index;
     std::vector<host::Word> vars;
     for (size_t i = 0; i < e.names.size(); ++i) {
@@ -301,7 +304,7 @@ void read_expression(const std::string &text, Expression &e) {
 void random_expression(long terms, int nvars, long degree, uint64_t seed, int bits, Expression &e) {
     if (terms < 0 || nvars < 0 || degree < 0 || bits < 1)
         throw InputError("--random T,N,D,SEED needs T, N, D >= 0 and --bits at least 1");
-    if (nvars > kMaxVariables) throw InputError("too many variables: at most 63");
+    if (nvars > kMaxVariables) throw InputError(kTooManyVariables);
     double room = std::pow((double)degree + 1, nvars);
     if ((double)terms > room) throw InputError("--random: more terms than monomials of that degree");
     std::mt19937_64 rng(seed);

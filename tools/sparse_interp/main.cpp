@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -71,7 +72,8 @@ const char kUsage[] =
     "                       mod p for k < count and returns 0 (non-zero: failure),\n"
     "                       on several threads at once; ctx is NULL. Its variables\n"
     "                       are x1..xN; it needs --vars and --degree or --degrees\n"
-    "  --vars N             the number of variables of --black-box (1 to 4096)\n"
+    "  --vars N             the number of variables of --black-box (1 or more; an\n"
+    "                       expression has at most 63, the stand-in host's limit)\n"
     "  --degrees D1,...,DN  degree bound per variable of --black-box\n"
     "  --rational           rational coefficients, printed a/b in lowest terms\n"
     "                       (1/3*x - 2/7*y): the syntax of EXPR has no division,\n"
@@ -168,7 +170,12 @@ void print_phases(const SPARSEINTERP *job, double total, int nvars, int threads)
                              primes = sparseinterp_count(job, SPARSEINTERP_PRIMES),
                              terms = sparseinterp_count(job, SPARSEINTERP_TERMS);
     fprintf(stderr, "phase              seconds\n");
-    fprintf(stderr, "evaluation        %8.3f   %llu values\n", sec(SPARSEINTERP_EVALUATION), values);
+    const unsigned long long shifted = sparseinterp_count(job, SPARSEINTERP_SHIFTED_VALUES);
+    if (shifted)
+        fprintf(stderr, "evaluation        %8.3f   %llu values (%llu at shifted points, for the exponents)\n",
+                sec(SPARSEINTERP_EVALUATION), values, shifted);
+    else
+        fprintf(stderr, "evaluation        %8.3f   %llu values\n", sec(SPARSEINTERP_EVALUATION), values);
     fprintf(stderr, "Berlekamp-Massey  %8.3f\n", sec(SPARSEINTERP_BERLEKAMP_MASSEY));
     fprintf(stderr, "roots             %8.3f\n", sec(SPARSEINTERP_ROOTS));
     fprintf(stderr, "logarithms        %8.3f\n", sec(SPARSEINTERP_LOGARITHMS));
@@ -254,7 +261,7 @@ int main(int argc, char **argv) {
                 degrees = numbers("--degrees", value(), 0, 1LL << 62);
                 have_degrees = true;
             } else if (a == "--vars") {
-                vars = number("--vars", value(), 1, 4096);
+                vars = number("--vars", value(), 1, INT_MAX);
             } else if (a == "--black-box") {
                 black_box = value();
             } else if (a == "--rational") {
