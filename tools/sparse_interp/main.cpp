@@ -206,13 +206,13 @@ struct Plugin {
     ~Plugin() {
         if (handle) dlclose(handle);
     }
-    // spec is FILE[:SYMBOL], the symbol after the last ':' past the last '/'.
-    void load(const std::string &spec) {
-        std::string file = spec, symbol = "black_box";
-        const size_t slash = spec.rfind('/'), colon = spec.rfind(':');
+    // where is FILE[:SYMBOL], the symbol after the last ':' past the last '/'.
+    void load(const std::string &where) {
+        std::string file = where, symbol = "black_box";
+        const size_t slash = where.rfind('/'), colon = where.rfind(':');
         if (colon != std::string::npos && (slash == std::string::npos || colon > slash)) {
-            file = spec.substr(0, colon);
-            symbol = spec.substr(colon + 1);
+            file = where.substr(0, colon);
+            symbol = where.substr(colon + 1);
         }
         if (file.empty() || symbol.empty()) throw InputError("--black-box needs FILE.so or FILE.so:SYMBOL");
         // A name without a slash would be looked up in the system's library
