@@ -187,16 +187,23 @@ void print_phases(const SPARSEINTERP *job, double total, int nvars, int threads)
             terms == 1 ? "" : "s", nvars, nvars == 1 ? "" : "s", threads, threads == 1 ? "" : "s");
 }
 
-// A list of integers in [lo, hi] separated by commas.
-std::vector<long long> numbers(const char *option, const std::string &text, long long lo, long long hi) {
-    std::vector<long long> out;
+// The fields of text between commas ("" gives one empty field).
+std::vector<std::string> split_commas(const std::string &text) {
+    std::vector<std::string> out;
     size_t at = 0;
     for (;;) {
-        size_t comma = text.find(',', at);
-        out.push_back(number(option, text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), lo, hi));
+        const size_t comma = text.find(',', at);
+        out.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
         if (comma == std::string::npos) return out;
         at = comma + 1;
     }
+}
+
+// A list of integers in [lo, hi] separated by commas.
+std::vector<long long> numbers(const char *option, const std::string &text, long long lo, long long hi) {
+    std::vector<long long> out;
+    for (const std::string &field : split_commas(text)) out.push_back(number(option, field, lo, hi));
+    return out;
 }
 
 // A compiled black box: SYMBOL of a shared object, loaded at once.
@@ -319,14 +326,13 @@ int main(int argc, char **argv) {
             nvars = (int)vars;
             plugin.load(black_box);
         } else if (!random.empty()) {
+            // Fields in order: a missing one (or a fifth) is found when its
+            // turn comes, after the fields before it are read.
+            const std::vector<std::string> field = split_commas(random);
             long long v[4];
-            size_t at = 0;
-            for (int k = 0; k < 4; ++k) {
-                size_t comma = k < 3 ? random.find(',', at) : random.size();
-                if (comma == std::string::npos || (k == 3 && random.find(',', at) != std::string::npos))
-                    throw Usage("--random needs T,N,D,SEED");
-                v[k] = number("--random", random.substr(at, comma - at), 0, k == 3 ? (long long)(~0ULL >> 1) : 1 << 30);
-                at = comma + 1;
+            for (size_t k = 0; k < 4; ++k) {
+                if (k >= field.size() || (k == 3 && field.size() != 4)) throw Usage("--random needs T,N,D,SEED");
+                v[k] = number("--random", field[k], 0, k == 3 ? (long long)(~0ULL >> 1) : 1 << 30);
             }
             if (v[0] > max_terms)
                 throw InputError("too many terms: --random asks for " + std::to_string(v[0]) + ", above --max-terms " +
