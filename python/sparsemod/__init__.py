@@ -23,6 +23,7 @@ ValueError with a message naming the argument, before the library is called.
 import ctypes
 import ctypes.util
 import fractions
+import functools
 import operator
 import os
 import threading
@@ -140,11 +141,10 @@ def load(path=None):
 lib = load()
 
 
-def _words(values, n=None, p=None):
-    n = len(values) if n is None else n
-    a = (u64 * max(n, 1))()
+def _words(values):
+    a = (u64 * max(len(values), 1))()
     for i, v in enumerate(values):
-        a[i] = v % p if p is not None else v
+        a[i] = v
     return a
 
 
@@ -364,6 +364,7 @@ def berlekamp_massey(seq, p):
 
 # ---- primes -----------------------------------------------------------------
 
+@functools.lru_cache(maxsize=64)  # every polynomial call checks its modulus
 def _is_prime(n):
     """Miller-Rabin with the first twelve primes as bases: exact below 2^64."""
     if n < 2:
@@ -459,21 +460,23 @@ def load_engine(path=None):
     return handle
 
 
+def _bound(d, name):
+    """One degree bound of interpolate (name: "degree" or "degree[i]"), checked:
+    an integer in [0, 2^63)."""
+    d = _int(d, f"interpolate: {name}", 0, None, f"{name} >= 0")
+    if d >= 1 << 63:
+        raise ValueError(f"interpolate: {name} must be below 2^63, not {d}")
+    return d
+
+
 def _bounds(nvars, degree):
     """The degree bound of each variable, checked."""
     if _as_int(degree) is not None:
-        d = _int(degree, "interpolate: degree", 0, None, "degree >= 0")
-        if d >= 1 << 63:
-            raise ValueError(f"interpolate: degree must be below 2^63, not {d}")
-        return [d] * nvars
+        return [_bound(degree, "degree")] * nvars
     degs = _ints(degree, "interpolate: degree", "an integer or a list of integers (one per variable)")
     if len(degs) != nvars:
         raise ValueError(f"interpolate: degree has {len(degs)} bounds for {nvars} variables (one per variable)")
-    for i, d in enumerate(degs):
-        _int(d, f"interpolate: degree[{i}]", 0, None, f"degree[{i}] >= 0")
-        if d >= 1 << 63:
-            raise ValueError(f"interpolate: degree[{i}] must be below 2^63, not {d}")
-    return degs
+    return [_bound(d, f"degree[{i}]") for i, d in enumerate(degs)]
 
 
 class _Box:
@@ -493,11 +496,8 @@ class _Box:
             return 1
         try:
             n = self.n
-            flat = points[:count * n] if n else []
-            if n:
-                pts = [flat[k:k + n] for k in range(0, count * n, n)]
-            else:
-                pts = [[] for _ in range(count)]
+            flat = points[:count * n]
+            pts = [flat[k * n:k * n + n] for k in range(count)]
             if self.batch:
                 got = self.f(pts, p)
                 try:
@@ -643,7 +643,7 @@ def interpolate(f, nvars, degree, p=None, *, rational=False, threads=1, batch=Fa
         result = {}
         for k in range(engine.sparseinterp_terms(job)):
             e = engine.sparseinterp_exponents(job, k)
-            result[tuple(e[:nvars]) if nvars else ()] = \
+            result[tuple(e[:nvars])] = \
                 (fractions.Fraction if rational else int)(engine.sparseinterp_coefficient(job, k).decode())
         return result
     finally:
