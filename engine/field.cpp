@@ -144,24 +144,28 @@ UINT64 draw_prime(std::mt19937_64 &rng, int k, std::set<UINT64> &used) {
     if (k < 1 || k > 61) throw std::invalid_argument("draw_prime: k out of range");
     // c in [2^(62-k), 2^(63-k)) puts c*2^k + 1 in (2^62, 2^63).
     const UINT64 lo = 1ULL << (62 - k), count = lo;
-    if (count <= 64) {  // few candidates: each once, from a random start
-        const UINT64 start = rng() % count;
-        for (UINT64 i = 0; i < count; ++i) {
-            UINT64 p = ((lo + (start + i) % count) << k) + 1;
-            if (!used.count(p) && is_prime(p)) {
-                used.insert(p);
-                return p;
-            }
+    auto take = [&](UINT64 c) {
+        const UINT64 p = (c << k) + 1;
+        if (used.count(p) || !is_prime(p)) return false;
+        used.insert(p);
+        return true;
+    };
+    // Many candidates: random ones. About one in 44 is prime, so 4096
+    // draws fail only when nearly all the primes of the form are used (k of
+    // 46 and more has fewer than 2^16 candidates); then the scan below finds
+    // what is left, or that nothing is.
+    if (count > 64)
+        for (int draw = 0; draw < 4096; ++draw) {
+            const UINT64 c = lo + rng() % count;
+            if (take(c)) return (c << k) + 1;
         }
-        return 0;
+    // Each candidate once, from a random start.
+    const UINT64 start = rng() % count;
+    for (UINT64 i = 0; i < count; ++i) {
+        const UINT64 c = lo + (start + i) % count;
+        if (take(c)) return (c << k) + 1;
     }
-    for (;;) {
-        UINT64 p = ((lo + rng() % count) << k) + 1;
-        if (!used.count(p) && is_prime(p)) {
-            used.insert(p);
-            return p;
-        }
-    }
+    return 0;
 }
 
 UINT64 random_prime(std::mt19937_64 &rng, std::set<UINT64> &used) {

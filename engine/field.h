@@ -70,7 +70,8 @@ int ceil_log2(UINT64 n);
 
 // A prime c*2^k + 1 in (2^62, 2^63), c >= 1 drawn at random, not in used;
 // adds it to used. 1 <= k <= 61. Returns 0 when every prime of that form is
-// in used or there is none (only possible for k > 56, where c has few values).
+// in used or there is none (only where c has few values: k of 46 and more
+// leaves fewer than 2^16).
 UINT64 draw_prime(std::mt19937_64 &rng, int k, std::set<UINT64> &used);
 
 // A random prime in (2^62, 2^63) not in used; adds it to used.

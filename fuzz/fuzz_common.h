@@ -57,27 +57,7 @@ inline UINT64 residue(FuzzedDataProvider &in, UINT64 p) {
 using testkit::ref_mulmod;
 using testkit::ref_powmod;
 
-// Miller-Rabin with the first twelve prime bases: deterministic below 2^64.
-inline bool is_prime(UINT64 n) {
-    if (n < 2) return false;
-    static const UINT64 bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
-    for (UINT64 b : bases)
-        if (n % b == 0) return n == b;
-    UINT64 d = n - 1;
-    int s = 0;
-    while ((d & 1) == 0) d >>= 1, ++s;
-    for (UINT64 b : bases) {
-        UINT64 x = ref_powmod(b, d, n);
-        if (x == 1 || x == n - 1) continue;
-        bool composite = true;
-        for (int r = 1; r < s && composite; ++r) {
-            x = ref_mulmod(x, x, n);
-            if (x == n - 1) composite = false;
-        }
-        if (composite) return false;
-    }
-    return true;
-}
+using testkit::ref_is_prime;
 
 // A prime below 2^63: a fixed one (tight delayed-reduction bounds at
 // 2^63 - 25, tiny fields where every residue can be tried) or the first
@@ -90,7 +70,7 @@ inline UINT64 prime(FuzzedDataProvider &in) {
     UINT64 n = in.ConsumeIntegral<UINT64>() >> 1;
     if (kind < 208) n >>= in.ConsumeIntegralInRange<int>(0, 60);
     if (n < 2) n = 2;
-    while (!is_prime(n)) --n;
+    while (!ref_is_prime(n)) --n;
     return n;
 }
 

@@ -190,6 +190,17 @@ TEST(Field, DrawnPrimesAndLogarithms) {
     std::set<UINT64> few;
     UINT64 q = draw_prime(rng, 61, few);
     if (q) EXPECT_EQ(draw_prime(rng, 61, few), 0u);
+    // A pool used up: at k = 50 (1024 candidates c) and 55 (128), the draws
+    // end in 0 after exactly the primes of the form, none twice (they used
+    // to run forever once every prime was taken, for k below 57).
+    for (int k : {50, 55}) {
+        std::set<UINT64> pool, drawn;
+        const UINT64 lo = 1ULL << (62 - k);
+        for (UINT64 c = lo; c < 2 * lo; ++c)
+            if (testkit::ref_is_prime((c << k) + 1)) pool.insert((c << k) + 1);
+        while (UINT64 q = draw_prime(rng, k, drawn)) ASSERT_TRUE(pool.count(q)) << k;
+        EXPECT_EQ(drawn, pool) << k;
+    }
     // Orders: a power of two from a prime with large c, p - 1 of a smooth
     // prime, 2^61 - 1, small primes. omega of the order asked for, logarithms
     // below it, ~0 outside the subgroup.

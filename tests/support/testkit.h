@@ -53,6 +53,28 @@ inline UINT64 ref_powmod(UINT64 a, UINT64 n, UINT64 p) {
     return r;
 }
 
+// Miller-Rabin with the first twelve prime bases: deterministic below 2^64.
+inline bool ref_is_prime(UINT64 n) {
+    if (n < 2) return false;
+    static const UINT64 bases[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+    for (UINT64 b : bases)
+        if (n % b == 0) return n == b;
+    UINT64 d = n - 1;
+    int s = 0;
+    while ((d & 1) == 0) d >>= 1, ++s;
+    for (UINT64 b : bases) {
+        UINT64 x = ref_powmod(b, d, n);
+        if (x == 1 || x == n - 1) continue;
+        bool composite = true;
+        for (int r = 1; r < s && composite; ++r) {
+            x = ref_mulmod(x, x, n);
+            if (x == n - 1) composite = false;
+        }
+        if (composite) return false;
+    }
+    return true;
+}
+
 // The greatest common divisor by Euclid's algorithm (gcd(a, 0) = a).
 inline UINT64 ref_gcd(UINT64 a, UINT64 b) {
     while (b != 0) {
