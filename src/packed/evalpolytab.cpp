@@ -13,7 +13,7 @@ namespace {
 // products of two neighbouring fields' powers (16 x 16 words per pair, 8 KiB
 // for 4 pairs on the stack), when building them costs no more products than
 // there are terms. One product per pair of fields then replaces two.
-constexpr unsigned kDigit = 16;
+constexpr unsigned kDigit = DigitRows::kDigit;
 
 // c a POLY coefficient word: reduced mod p into *v; false when c is no
 // integer (neither immediate nor a NEGINT/POSINT node).
@@ -172,18 +172,15 @@ long long eval_poly_tables(DAG f, DAG X, const PowerTables &W, UINT64 p, const R
     // field (fields are at least 7 bits wide for up to 8 variables); so the
     // OR of the sums tells whether the bound of the table holds for all
     // terms, and the pair tables need rows only up to it.
+    // A caller's table has no known bound (last = ~0): its lift is 0 and
+    // the bound never clamps.
+    UINT64 lift = 0;
+    for (int i = 0; i < nv; ++i)
+        lift |= (kDigit - 1 - (F.last[i] < kDigit - 1 ? F.last[i] : kDigit - 1)) << (i * L.b);
     UINT64 any = 0, over = 0;
-    if (W.bound) {
-        UINT64 lift = 0;
-        for (int i = 0; i < nv; ++i)
-            lift |= (kDigit - 1 - (F.last[i] < kDigit - 1 ? F.last[i] : kDigit - 1)) << (i * L.b);
-        for (size_t t = 0; t < terms; ++t) {
-            any |= term[2 * t];
-            over |= term[2 * t] + lift;
-        }
-    } else {
-        for (size_t t = 0; t < terms; ++t) any |= term[2 * t];
-        over = ~(UINT64)0;  // no bound to hold
+    for (size_t t = 0; t < terms; ++t) {
+        any |= term[2 * t];
+        over |= term[2 * t] + lift;
     }
     UINT64 top[kPairVars];
     bool small = true;
