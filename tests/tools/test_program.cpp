@@ -1,8 +1,6 @@
 // sparse-interp run as a program: fixed expressions recovered exactly, the
 // output read back, random polynomials, and every kind of bad input with its
 // message and exit status.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmpxx.h>
@@ -10,12 +8,10 @@
 
 #include "run_program.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
