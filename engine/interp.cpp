@@ -711,8 +711,9 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
 void check(const BlackBox &f, const std::vector<Term> &terms, int nvars, UINT64 q, int npoints,
            std::mt19937_64 &rng, const Settings &s) {
     RECIP R = recip1(q);
-    std::vector<UINT64> points((size_t)nvars * npoints + 1), values(npoints);
-    for (int k = 0; k < nvars * npoints; ++k) points[k] = rng() % q;
+    const size_t words = (size_t)nvars * npoints;
+    std::vector<UINT64> points(words + 1), values(npoints);
+    for (size_t k = 0; k < words; ++k) points[k] = rng() % q;
     poll(s);
     f.evaluate(points.data(), npoints, values.data(), q);
     if (s.progress) s.progress->start("check", npoints);
