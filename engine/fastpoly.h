@@ -1,0 +1,79 @@
+// fastpoly.h -- polynomial arithmetic modulo an engine prime at large
+// degrees, for the steps after the probes: products, squares and middle
+// products (by number-theoretic transforms where p - 1 has the 2-power for
+// them, by the library's kernels below the crossover and otherwise), power
+// series inversion, division with remainder, evaluation at the powers of a
+// root of unity, and the subproduct tree of linear factors with evaluation
+// at its points. Polynomials are arrays of residues mod p, constant term
+// first. Allocates; threads on large lengths.
+#ifndef SPARSE_INTERP_FASTPOLY_H
+#define SPARSE_INTERP_FASTPOLY_H
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "sparsemod.h"
+
+namespace sparse_interp {
+
+class PolyRing {
+public:
+    // p prime, 2 <= p < 2^63; up to `threads` threads per operation.
+    explicit PolyRing(UINT64 p, int threads = 1);
+    ~PolyRing();
+    PolyRing(const PolyRing &) = delete;
+    PolyRing &operator=(const PolyRing &) = delete;
+
+    UINT64 p() const { return p_; }
+    const RECIP &recip() const { return R_; }
+    int threads() const { return threads_; }
+    // The largest k with 2^k dividing p - 1: transforms of length up to 2^k.
+    int two_adic() const { return k_; }
+
+    // c[0 .. na + nb - 2] = a * b; na, nb >= 1; c overlaps neither.
+    void mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const;
+    // c[0 .. 2n - 2] = a^2; n >= 1; c does not overlap a.
+    void sqr(const UINT64 *a, size_t n, UINT64 *c) const;
+    // The middle product: c[i] = (a * b)[nb - 1 + i] for 0 <= i <= na - nb;
+    // na >= nb >= 1; c overlaps neither.
+    void middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const;
+    // q[0 .. n - 1] with a * q = 1 mod x^n; na >= 1, a[0] != 0, n >= 1.
+    void inverse(const UINT64 *a, size_t na, size_t n, UINT64 *q) const;
+    // a = q * b + r, deg r < deg b: q gets na - nb + 1 words (none when
+    // na < nb), r gets nb - 1; b[nb - 1] != 0, nb >= 1. Either output may
+    // be NULL when not wanted.
+    void divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, std::vector<UINT64> *q,
+                std::vector<UINT64> *r) const;
+    // out[i] = a(w^i) for 0 <= i < m: m a power of two, w of order m (or
+    // 1 for m = 1), na >= 0 (na = 0: all zero).
+    void evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const;
+
+    struct Tables;  // transform tables, made as needed
+
+private:
+    UINT64 p_;
+    RECIP R_;
+    int threads_, k_;
+    std::unique_ptr<Tables> tables_;
+};
+
+// The subproduct tree of x - m_j for n points (n >= 1; the points need not
+// be distinct): the product at the root, and evaluation at all points.
+class ProductTree {
+public:
+    ProductTree(const PolyRing &R, const UINT64 *m, size_t n);
+    // prod (x - m_j): monic, n + 1 words.
+    const std::vector<UINT64> &product() const;
+    // values[j] = a(m_j) for j < n; na >= 0.
+    void evaluate(const UINT64 *a, size_t na, UINT64 *values) const;
+
+private:
+    const PolyRing &R_;
+    size_t n_;
+    std::vector<std::vector<std::vector<UINT64>>> levels_;  // levels_[0]: the linear factors
+};
+
+}  // namespace sparse_interp
+
+#endif
