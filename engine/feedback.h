@@ -1,0 +1,34 @@
+// feedback.h -- the feedback polynomial of a long sequence modulo an engine
+// prime by the half-gcd: the fast extended Euclidean algorithm on x^n and
+// the reversed sequence, its products through PolyRing. The same polynomial
+// as the library's BerlekampMassey64s, which serves below the crossover.
+#ifndef SPARSE_INTERP_FEEDBACK_H
+#define SPARSE_INTERP_FEEDBACK_H
+
+#include <cstddef>
+
+#include "fastpoly.h"
+
+namespace sparse_interp {
+
+// Lengths n (trailing zeros and then an odd last value dropped) from which
+// the half-gcd form is taken; BerlekampMassey64s below. Measured by
+// bench_feedback on sequences of n/2 geometric terms (see feedback.cpp).
+constexpr size_t kFeedbackCrossover = 512;
+
+// As BerlekampMassey64s(a, N, L, W, p) for p = R.p(): a[0..N-1] residues,
+// L of N/2 + 1 words; returns the degree of the monic feedback polynomial
+// in L, or -1 (L untouched) when the values used are all zero but the input
+// is not. Also for N beyond the int range of the library's form.
+int feedback_polynomial(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L);
+// The same by the half-gcd at every length (for tests and measurements).
+int feedback_half_gcd(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L);
+
+// Estimated word operations of feedback_polynomial on n values: n^2 below
+// the crossover, c n log2(n)^2 from there on (the half-gcd's log n levels
+// of products by transforms), c such that both agree at the crossover.
+double feedback_work(double n);
+
+}  // namespace sparse_interp
+
+#endif
