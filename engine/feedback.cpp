@@ -14,7 +14,9 @@
 //     tops of D, E from x^k on, k = 2h - l, have degree 2(l - h), and their
 //     matrix brings D, E down to the pair straddling h.
 // Each call returns its remainder pair beside the matrix, so that the caller
-// applies the matrix to the low parts only. Below kPlainDegree the quotient
+// applies the matrix to the low parts only. The calls down the first half
+// from x^n form the cofactors of B alone (only the cofactor of B is wanted
+// in the end, and the low parts of a power of x are zero). Below kPlainDegree the quotient
 // steps run one by one on the library's kernels.
 //
 // The crossover (bench_feedback, sequences of n/2 geometric terms at
@@ -32,7 +34,7 @@ namespace sparse_interp {
 namespace {
 
 // Degrees of the tops below which the quotient steps run one at a time.
-constexpr int kPlainDegree = 64;
+constexpr int kPlainDegree = 32;
 // Quotients of at most this many words by the library's division in place.
 constexpr size_t kPlainQuotient = 32;
 
@@ -83,6 +85,14 @@ struct Matrix {
     Poly m[2][2] = {{{1}, {}}, {{}, {1}}};
 };
 
+// What a call needs: the cofactors of B alone when A is a power of x (then
+// the low parts of A are zero and the cofactors of A are not formed: their
+// words stay empty), and the pair of remainders unless at the outermost call.
+struct Needs {
+    bool cofactors_of_a = true, pair = true;
+    int first_column() const { return cofactors_of_a ? 0 : 1; }
+};
+
 // The matrix, and the pair (c, d) = M (A, B) it reaches.
 struct Half {
     Matrix M;
@@ -96,20 +106,22 @@ Poly row_times(const PolyRing &R, const Matrix &M, int i, const Poly &a, const P
     return r;
 }
 
-// M2 M1.
-Matrix compose(const PolyRing &R, const Matrix &M2, const Matrix &M1) {
+// M2 M1, in the columns from `first` on.
+Matrix compose(const PolyRing &R, const Matrix &M2, const Matrix &M1, int first) {
     Matrix M;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
+            M.m[i][j].clear();
+            if (j < first) continue;
             M.m[i][j] = product(R, M2.m[i][0], M1.m[0][j]);
             accumulate(M.m[i][j], product(R, M2.m[i][1], M1.m[1][j]), false, R.p());
         }
     return M;
 }
 
-// One quotient step: M <- (0 1; 1 -q) M.
-void step(const PolyRing &R, Matrix &M, const Poly &q) {
-    for (int j = 0; j < 2; ++j) {
+// One quotient step: M <- (0 1; 1 -q) M, in the columns from `first` on.
+void step(const PolyRing &R, Matrix &M, const Poly &q, int first) {
+    for (int j = first; j < 2; ++j) {
         Poly next = std::move(M.m[0][j]);
         accumulate(next, product(R, q, M.m[1][j]), true, R.p());
         M.m[0][j] = std::move(M.m[1][j]);
@@ -134,12 +146,13 @@ void divide(const PolyRing &R, const Poly &c, const Poly &d, Poly &q, Poly &r) {
 
 // The remainder sequence of (A, B) step by step, down to the pair
 // straddling h.
-Half plain(const PolyRing &R, const Poly &A, const Poly &B, int h) {
+Half plain(const PolyRing &R, const Poly &A, const Poly &B, int h, Needs need) {
     Half H{Matrix(), A, B};
+    if (!need.cofactors_of_a) H.M.m[0][0].clear();
     Poly q, r;
     while (deg(H.d) >= h) {
         divide(R, H.c, H.d, q, r);
-        step(R, H.M, q);
+        step(R, H.M, q, need.first_column());
         H.c = std::move(H.d);
         H.d = std::move(r);
     }
@@ -148,26 +161,33 @@ Half plain(const PolyRing &R, const Poly &A, const Poly &B, int h) {
 
 // deg A = n > deg B: the matrix of the quotients of (A, B) down to the pair
 // of remainders straddling ceil(n/2), and that pair.
-Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B) {
+Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need) {
     const int n = deg(A), h = (n + 1) / 2;
-    if (deg(B) < h) return Half{Matrix(), A, B};
-    if (n < kPlainDegree) return plain(R, A, B, h);
+    if (deg(B) < h) {
+        Half H{Matrix(), A, B};
+        if (!need.cofactors_of_a) H.M.m[0][0].clear();
+        return H;
+    }
+    if (n < kPlainDegree) return plain(R, A, B, h, need);
     const UINT64 p = R.p();
-    Half top = half_gcd(R, high(A, h), high(B, h));
+    const int first = need.first_column();
+    Half top = half_gcd(R, high(A, h), high(B, h), Needs{need.cofactors_of_a, true});
     const Poly Al = low(A, h), Bl = low(B, h);
     Poly C = join(top.c, h, row_times(R, top.M, 0, Al, Bl), p);
     Poly D = join(top.d, h, row_times(R, top.M, 1, Al, Bl), p);
     if (deg(D) < h) return Half{std::move(top.M), std::move(C), std::move(D)};
     Poly q, E;
     divide(R, C, D, q, E);
-    step(R, top.M, q);
+    step(R, top.M, q, first);
     const size_t k = 2 * h - deg(D);
-    Half sub = half_gcd(R, high(D, k), high(E, k));
-    const Poly Dl = low(D, k), El = low(E, k);
+    Half sub = half_gcd(R, high(D, k), high(E, k), Needs());
     Half H;
-    H.c = join(sub.c, k, row_times(R, sub.M, 0, Dl, El), p);
-    H.d = join(sub.d, k, row_times(R, sub.M, 1, Dl, El), p);
-    H.M = compose(R, sub.M, top.M);
+    if (need.pair) {
+        const Poly Dl = low(D, k), El = low(E, k);
+        H.c = join(sub.c, k, row_times(R, sub.M, 0, Dl, El), p);
+        H.d = join(sub.d, k, row_times(R, sub.M, 1, Dl, El), p);
+    }
+    H.M = compose(R, sub.M, top.M, first);
     return H;
 }
 
@@ -198,7 +218,7 @@ int feedback_half_gcd(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L) {
     }
     Poly A(n + 1, 0);
     A[n] = 1;
-    const Half H = half_gcd(R, A, B);
+    const Half H = half_gcd(R, A, B, Needs{false, false});
     const Poly &v = H.M.m[1][1];
     const UINT64 u = modinv64s((long long)v.back(), (long long)p);
     for (size_t i = 0; i < v.size(); ++i) L[i] = mulrec64(v[i], u, R.recip());

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "feedback.h"
 #include "field.h"
 #include "roots.h"
 
@@ -294,7 +295,11 @@ Sequence feedback(const BlackBox &f, const Field &F, const std::vector<UINT64> &
     // unless the sequence settles first.
     const long cap = (long)std::min<long double>(3 * size + 2, 2 * (long double)s.max_terms + 4 * margin);
     Sequence q;
-    std::vector<UINT64> &a = q.a, &L = q.L, W;
+    std::vector<UINT64> &a = q.a, &L = q.L;
+    // Each batch runs Berlekamp-Massey on all values so far, quasi-linear in
+    // their number from the crossover on; the batches grow by half at least,
+    // so the total stays within a few times the last one.
+    const PolyRing R(p, s.threads);
     long N = 0, target = std::min<long>(32, cap);
     int &t = q.t;
     for (;;) {
@@ -308,12 +313,11 @@ Sequence feedback(const BlackBox &f, const Field &F, const std::vector<UINT64> &
         long zeros = 0;
         while (zeros < N && a[N - 1 - zeros] == 0) ++zeros;
         const long used = (N - zeros) & ~1L;
-        limit_work((double)used * used, "Berlekamp-Massey on " + std::to_string(used) + " values", s);
+        limit_work(feedback_work((double)used), "Berlekamp-Massey on " + std::to_string(used) + " values", s);
         t0 = Clock::now();
         if (s.progress) s.progress->set("Berlekamp-Massey", 0, N);
         L.assign(N / 2 + 1, 0);
-        W.assign(6 * (N / 2) + 3, 0);
-        t = BerlekampMassey64s(a.data(), (int)N, L.data(), W.data(), p);
+        t = feedback_polynomial(R, a.data(), (size_t)N, L.data());
         if (s.progress) s.progress->done = N;
         times.berlekamp_massey += seconds_since(t0);
         if (t > s.max_terms)
