@@ -87,9 +87,10 @@ struct Matrix {
 
 // What a call needs: the cofactors of B alone when A is a power of x (then
 // the low parts of A are zero and the cofactors of A are not formed: their
-// words stay empty), and the pair of remainders unless at the outermost call.
+// words stay empty); at the outermost call, only the cofactor of B in the
+// second remainder (M[1][1]: no pair, no first row).
 struct Needs {
-    bool cofactors_of_a = true, pair = true;
+    bool cofactors_of_a = true, outermost = false;
     int first_column() const { return cofactors_of_a ? 0 : 1; }
 };
 
@@ -106,13 +107,13 @@ Poly row_times(const PolyRing &R, const Matrix &M, int i, const Poly &a, const P
     return r;
 }
 
-// M2 M1, in the columns from `first` on.
-Matrix compose(const PolyRing &R, const Matrix &M2, const Matrix &M1, int first) {
+// M2 M1, in the rows and columns from `row`, `column` on.
+Matrix compose(const PolyRing &R, const Matrix &M2, const Matrix &M1, int row, int column) {
     Matrix M;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
             M.m[i][j].clear();
-            if (j < first) continue;
+            if (i < row || j < column) continue;
             M.m[i][j] = product(R, M2.m[i][0], M1.m[0][j]);
             accumulate(M.m[i][j], product(R, M2.m[i][1], M1.m[1][j]), false, R.p());
         }
@@ -171,7 +172,7 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need) {
     if (n < kPlainDegree) return plain(R, A, B, h, need);
     const UINT64 p = R.p();
     const int first = need.first_column();
-    Half top = half_gcd(R, high(A, h), high(B, h), Needs{need.cofactors_of_a, true});
+    Half top = half_gcd(R, high(A, h), high(B, h), Needs{need.cofactors_of_a, false});
     const Poly Al = low(A, h), Bl = low(B, h);
     Poly C = join(top.c, h, row_times(R, top.M, 0, Al, Bl), p);
     Poly D = join(top.d, h, row_times(R, top.M, 1, Al, Bl), p);
@@ -182,12 +183,12 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need) {
     const size_t k = 2 * h - deg(D);
     Half sub = half_gcd(R, high(D, k), high(E, k), Needs());
     Half H;
-    if (need.pair) {
+    if (!need.outermost) {
         const Poly Dl = low(D, k), El = low(E, k);
         H.c = join(sub.c, k, row_times(R, sub.M, 0, Dl, El), p);
         H.d = join(sub.d, k, row_times(R, sub.M, 1, Dl, El), p);
     }
-    H.M = compose(R, sub.M, top.M, first);
+    H.M = compose(R, sub.M, top.M, need.outermost ? 1 : 0, first);
     return H;
 }
 
@@ -218,7 +219,7 @@ int feedback_half_gcd(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L) {
     }
     Poly A(n + 1, 0);
     A[n] = 1;
-    const Half H = half_gcd(R, A, B, Needs{false, false});
+    const Half H = half_gcd(R, A, B, Needs{false, true});
     const Poly &v = H.M.m[1][1];
     const UINT64 u = modinv64s((long long)v.back(), (long long)p);
     for (size_t i = 0; i < v.size(); ++i) L[i] = mulrec64(v[i], u, R.recip());

@@ -36,10 +36,12 @@ Feedback library(const std::vector<UINT64> &a, UINT64 p) {
     return {BerlekampMassey64s(a.data(), N, L.data(), W.data(), p), L};
 }
 
-// Both engine forms against the library on a, with a label for failures.
+// Both engine forms against the library on a, with a label for failures
+// (far above the crossover the two are one).
 void expect_same(const PolyRing &R, const std::vector<UINT64> &a, const std::string &what) {
     const Feedback want = library(a, R.p());
     for (bool half : {true, false}) {
+        if (!half && a.size() > 2 * kFeedbackCrossover) continue;
         std::vector<UINT64> L(a.size() / 2 + 1, kSentinel);
         const int d = half ? feedback_half_gcd(R, a.data(), a.size(), L.data())
                            : feedback_polynomial(R, a.data(), a.size(), L.data());
@@ -107,9 +109,9 @@ TEST(Feedback, GeometricSums) {
         PolyRing R(p);
         for (int t : {0, 1, 2, 5, 40, 255, 256, 700, 2000}) {
             if (p == P101 && t > 256) continue;
-            for (size_t N : {(size_t)2 * t, (size_t)2 * t + 1, (size_t)2 * t + 8, (size_t)3 * t + 5,
-                             (size_t)t + 3})
-                expect_same(R, geometric(rng, t, N, p), "t = " + std::to_string(t));
+            const std::vector<UINT64> a = geometric(rng, t, 3 * t + 9, p);
+            for (size_t N : {(size_t)t + 3, (size_t)2 * t, (size_t)2 * t + 1, (size_t)2 * t + 8, a.size()})
+                expect_same(R, std::vector<UINT64>(a.begin(), a.begin() + N), "t = " + std::to_string(t));
         }
     }
 }
