@@ -95,6 +95,9 @@ TEST(Feedback, ZerosAndShortInputs) {
             for (size_t i = 0; i < N; i += 2) a[i] = 0;
             expect_same(R, a, "geometric, every other zero");
             a = random_values(rng, N, p);
+            for (size_t i = N / 4; i < N / 2 + N / 8; ++i) a[i] = 0;
+            expect_same(R, a, "a run of zeros inside");  // (long quotients)
+            a = random_values(rng, N, p);
             for (size_t i = 0; i < N; ++i)
                 if (rng() % 3) a[i] = 0;
             expect_same(R, a, "mostly zero");
