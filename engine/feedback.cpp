@@ -18,10 +18,8 @@
 // from x^n form the cofactors of B alone (only the cofactor of B is wanted
 // in the end, and the low parts of a power of x are zero). Below kPlainDegree the quotient
 // steps run one by one on the library's kernels.
-//
-// The crossover (bench_feedback, sequences of n/2 geometric terms at
-// 2^62 - 57, this machine with the library's kernels behind PolyRing):
-// measured with kFeedbackCrossover beside it in feedback.h.
+// The crossover with BerlekampMassey64s is measured beside
+// kFeedbackCrossover in feedback.h.
 #include "feedback.h"
 
 #include <algorithm>

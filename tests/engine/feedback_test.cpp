@@ -18,7 +18,14 @@ using testkit::P62;
 using testkit::P63;
 using testkit::P101;
 
-const UINT64 kPrimes[] = {P63, P62, P101};
+// The largest c*2^26 + 1 below 2^62: products by transforms.
+UINT64 transform_prime() {
+    for (UINT64 c = ((1ULL << 62) - 2) >> 26;; --c)
+        if (testkit::ref_is_prime((c << 26) + 1)) return (c << 26) + 1;
+}
+
+const UINT64 kTransformPrime = transform_prime();
+const UINT64 kPrimes[] = {kTransformPrime, P63, P62, P101};
 
 // The library's result: degree and L[0..degree] (the sentinel words of L
 // past it, all of L on -1).
@@ -36,12 +43,13 @@ Feedback library(const std::vector<UINT64> &a, UINT64 p) {
     return {BerlekampMassey64s(a.data(), N, L.data(), W.data(), p), L};
 }
 
-// Both engine forms against the library on a, with a label for failures
-// (far above the crossover the two are one).
+// The half-gcd against the library on a, with a label for failures, and
+// the form that chooses between them from the crossover on (below it, it is
+// the library's).
 void expect_same(const PolyRing &R, const std::vector<UINT64> &a, const std::string &what) {
     const Feedback want = library(a, R.p());
     for (bool half : {true, false}) {
-        if (!half && a.size() > 2 * kFeedbackCrossover) continue;
+        if (!half && a.size() < kFeedbackCrossover) continue;
         std::vector<UINT64> L(a.size() / 2 + 1, kSentinel);
         const int d = half ? feedback_half_gcd(R, a.data(), a.size(), L.data())
                            : feedback_polynomial(R, a.data(), a.size(), L.data());
@@ -67,15 +75,13 @@ std::vector<UINT64> geometric(std::mt19937_64 &rng, int t, size_t N, UINT64 p) {
     return a;
 }
 
-// Shapes with zeros at the ends and inside, at lengths on both sides of the
-// crossover: the trailing-zero rule, the odd last value, the -1 and the
-// constant results.
+// Shapes with zeros at the ends and inside, short and long: the
+// trailing-zero rule, the odd last value, the -1 and the constant results.
 TEST(Feedback, ZerosAndShortInputs) {
     std::mt19937_64 rng(11);
     for (UINT64 p : kPrimes) {
         PolyRing R(p);
-        for (size_t N : {0ul, 1ul, 2ul, 3ul, 8ul, 9ul, kFeedbackCrossover - 1, kFeedbackCrossover,
-                         kFeedbackCrossover + 1, 3 * kFeedbackCrossover}) {
+        for (size_t N : {0ul, 1ul, 2ul, 3ul, 8ul, 9ul, 64ul, 65ul, 1000ul, 1001ul}) {
             const std::vector<UINT64> zero(N, 0);
             expect_same(R, zero, "all zero");
             if (N == 0) continue;
@@ -105,13 +111,14 @@ TEST(Feedback, ZerosAndShortInputs) {
     }
 }
 
-// Sums of t geometric terms, with N below, at and beyond 2t.
+// Sums of t geometric terms, with N below, at and beyond 2t (the longest
+// at a transform prime and the widest one).
 TEST(Feedback, GeometricSums) {
     std::mt19937_64 rng(12);
     for (UINT64 p : kPrimes) {
         PolyRing R(p);
         for (int t : {0, 1, 2, 5, 40, 255, 256, 700, 2000}) {
-            if (p == P101 && t > 256) continue;
+            if (t > 256 && p != kTransformPrime && p != P63) continue;
             const std::vector<UINT64> a = geometric(rng, t, 3 * t + 9, p);
             for (size_t N : {(size_t)t + 3, (size_t)2 * t, (size_t)2 * t + 1, (size_t)2 * t + 8, a.size()})
                 expect_same(R, std::vector<UINT64>(a.begin(), a.begin() + N), "t = " + std::to_string(t));
@@ -120,15 +127,29 @@ TEST(Feedback, GeometricSums) {
 }
 
 // Random values, which have no short recurrence, at every kind of length
-// around the crossover and the plain threshold inside the half-gcd.
+// around the plain steps inside the half-gcd and the transforms' crossover.
 TEST(Feedback, RandomValues) {
     std::mt19937_64 rng(13);
     for (UINT64 p : kPrimes) {
         PolyRing R(p);
         for (size_t N = 1; N < 300; N += 1 + N / 8) expect_same(R, random_values(rng, N, p), "random");
-        for (size_t N : {kFeedbackCrossover - 2, kFeedbackCrossover + 3, 2 * kFeedbackCrossover + 1, 4000ul})
-            expect_same(R, random_values(rng, N, p), "random");
+        for (size_t N : {511ul, 1024ul, 4001ul}) expect_same(R, random_values(rng, N, p), "random");
     }
+}
+
+// Lengths at the crossover, where the trailing zeros decide the form.
+TEST(Feedback, AcrossTheCrossover) {
+    std::mt19937_64 rng(14);
+    const size_t C = kFeedbackCrossover;
+    PolyRing R(kTransformPrime);
+    for (size_t N : {C - 1, C}) expect_same(R, random_values(rng, N, kTransformPrime), "random");
+    std::vector<UINT64> a = random_values(rng, C + 4, kTransformPrime);
+    for (size_t i = C - 4; i < C + 4; ++i) a[i] = 0;
+    expect_same(R, a, "trailing zeros");  // (the library's form)
+    std::vector<UINT64> zero(C + 1, 0);
+    expect_same(R, zero, "all zero");
+    zero.back() = 5;
+    expect_same(R, zero, "one value at the end");
 }
 
 }  // namespace
