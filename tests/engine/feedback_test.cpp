@@ -25,7 +25,7 @@ UINT64 transform_prime() {
 }
 
 const UINT64 kTransformPrime = transform_prime();
-const UINT64 kPrimes[] = {kTransformPrime, P63, P62, P101};
+const UINT64 kPrimes[] = {kTransformPrime, P63, P62, P101, 3};  // (3: many long quotients)
 
 // The library's result: degree and L[0..degree] (the sentinel words of L
 // past it, all of L on -1).
