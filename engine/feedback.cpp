@@ -144,34 +144,44 @@ void divide(const PolyRing &R, const Poly &c, const Poly &d, Poly &q, Poly &r) {
     trim(r);
 }
 
+// The caller's report of progress, and the sum of the quotients' degrees
+// so far: each quotient of the whole remainder sequence is formed once, and
+// their degrees add up to the degree of the feedback polynomial.
+struct Steps {
+    const std::function<void(size_t)> &report;
+    size_t degree = 0;
+};
+
 // The remainder sequence of (A, B) step by step, down to the pair
 // straddling h.
-Half plain(const PolyRing &R, const Poly &A, const Poly &B, int h, Needs need) {
+Half plain(const PolyRing &R, const Poly &A, const Poly &B, int h, Needs need, Steps &steps) {
     Half H{Matrix(), A, B};
     if (!need.cofactors_of_a) H.M.m[0][0].clear();
     Poly q, r;
     while (deg(H.d) >= h) {
         divide(R, H.c, H.d, q, r);
         step(R, H.M, q, need.first_column());
+        steps.degree += deg(q);
         H.c = std::move(H.d);
         H.d = std::move(r);
     }
+    if (steps.report) steps.report(2 * steps.degree);
     return H;
 }
 
 // deg A = n > deg B: the matrix of the quotients of (A, B) down to the pair
 // of remainders straddling ceil(n/2), and that pair.
-Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need) {
+Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need, Steps &steps) {
     const int n = deg(A), h = (n + 1) / 2;
     if (deg(B) < h) {
         Half H{Matrix(), A, B};
         if (!need.cofactors_of_a) H.M.m[0][0].clear();
         return H;
     }
-    if (n < kPlainDegree) return plain(R, A, B, h, need);
+    if (n < kPlainDegree) return plain(R, A, B, h, need, steps);
     const UINT64 p = R.p();
     const int first = need.first_column();
-    Half top = half_gcd(R, high(A, h), high(B, h), Needs{need.cofactors_of_a, false});
+    Half top = half_gcd(R, high(A, h), high(B, h), Needs{need.cofactors_of_a, false}, steps);
     const Poly Al = low(A, h), Bl = low(B, h);
     Poly C = join(top.c, h, row_times(R, top.M, 0, Al, Bl), p);
     Poly D = join(top.d, h, row_times(R, top.M, 1, Al, Bl), p);
@@ -179,8 +189,9 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need) {
     Poly q, E;
     divide(R, C, D, q, E);
     step(R, top.M, q, first);
+    steps.degree += deg(q);
     const size_t k = 2 * h - deg(D);
-    Half sub = half_gcd(R, high(D, k), high(E, k), Needs());
+    Half sub = half_gcd(R, high(D, k), high(E, k), Needs(), steps);
     Half H;
     if (!need.outermost) {
         const Poly Dl = low(D, k), El = low(E, k);
@@ -193,14 +204,16 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need) {
 
 }  // namespace
 
-int feedback_polynomial(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L) {
+int feedback_polynomial(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L,
+                        const std::function<void(size_t)> &report) {
     while (N > 0 && a[N - 1] == 0) --N;
-    if (N >= kFeedbackCrossover) return feedback_half_gcd(R, a, N, L);
+    if (N >= kFeedbackCrossover) return feedback_half_gcd(R, a, N, L, report);
     std::vector<UINT64> W(6 * (N / 2) + 3);
     return BerlekampMassey64s(a, (int)N, L, W.data(), R.p());
 }
 
-int feedback_half_gcd(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L) {
+int feedback_half_gcd(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L,
+                      const std::function<void(size_t)> &report) {
     const UINT64 p = R.p();
     while (N > 0 && a[N - 1] == 0) --N;
     const size_t m = N / 2, n = 2 * m;
@@ -218,7 +231,8 @@ int feedback_half_gcd(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L) {
     }
     Poly A(n + 1, 0);
     A[n] = 1;
-    const Half H = half_gcd(R, A, B, Needs{false, true});
+    Steps steps{report};
+    const Half H = half_gcd(R, A, B, Needs{false, true}, steps);
     const Poly &v = H.M.m[1][1];
     const UINT64 u = modinv64s((long long)v.back(), (long long)p);
     for (size_t i = 0; i < v.size(); ++i) L[i] = mulrec64(v[i], u, R.recip());

@@ -6,6 +6,7 @@
 #define SPARSE_INTERP_FEEDBACK_H
 
 #include <cstddef>
+#include <functional>
 
 #include "fastpoly.h"
 
@@ -22,10 +23,15 @@ constexpr size_t kFeedbackCrossover = 7000;
 // As BerlekampMassey64s(a, N, L, W, p) for p = R.p(): a[0..N-1] residues,
 // L of N/2 + 1 words; returns the degree of the monic feedback polynomial
 // in L, or -1 (L untouched) when the values used are all zero but the input
-// is not. Also for N beyond the int range of the library's form.
-int feedback_polynomial(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L);
+// is not. Also for N beyond the int range of the library's form. report,
+// when given, is called now and then during the half-gcd with the number
+// of values settled so far (twice the degree reached, up to 2 deg L); it may
+// throw to stop the work.
+int feedback_polynomial(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L,
+                        const std::function<void(size_t)> &report = nullptr);
 // The same by the half-gcd at every length (for tests and measurements).
-int feedback_half_gcd(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L);
+int feedback_half_gcd(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L,
+                      const std::function<void(size_t)> &report = nullptr);
 
 // Estimated word operations of feedback_polynomial on n values: n^2 below
 // the crossover, c n log2(n)^2 from there on (the half-gcd's log n levels

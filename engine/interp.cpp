@@ -317,7 +317,10 @@ Sequence feedback(const BlackBox &f, const Field &F, const std::vector<UINT64> &
         t0 = Clock::now();
         if (s.progress) s.progress->set("Berlekamp-Massey", 0, N);
         L.assign(N / 2 + 1, 0);
-        t = feedback_polynomial(R, a.data(), (size_t)N, L.data());
+        t = feedback_polynomial(R, a.data(), (size_t)N, L.data(), [&](size_t settled) {
+            if (s.progress) s.progress->done = (long)settled;
+            poll(s);
+        });
         if (s.progress) s.progress->done = N;
         times.berlekamp_massey += seconds_since(t0);
         if (t > s.max_terms)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,6 +151,30 @@ TEST(Feedback, AcrossTheCrossover) {
     expect_same(R, zero, "all zero");
     zero.back() = 5;
     expect_same(R, zero, "one value at the end");
+}
+
+// The half-gcd reports the values settled as it goes, in order, up to twice
+// the degree; a report that throws stops it.
+TEST(Feedback, ReportsProgressAndStops) {
+    std::mt19937_64 rng(15);
+    PolyRing R(kTransformPrime);
+    const std::vector<UINT64> a = random_values(rng, 3000, kTransformPrime);
+    std::vector<UINT64> L(a.size() / 2 + 1);
+    std::vector<size_t> seen;
+    const int d = feedback_half_gcd(R, a.data(), a.size(), L.data(), [&](size_t n) { seen.push_back(n); });
+    ASSERT_EQ(d, 1500);
+    ASSERT_GT(seen.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.back(), 2u * d);
+    EXPECT_GE(seen.back(), 2u * d - 64);
+    struct Stop {};
+    int calls = 0;
+    EXPECT_THROW(feedback_half_gcd(R, a.data(), a.size(), L.data(),
+                                   [&](size_t) {
+                                       if (++calls == 3) throw Stop();
+                                   }),
+                 Stop);
+    EXPECT_EQ(calls, 3);
 }
 
 }  // namespace
