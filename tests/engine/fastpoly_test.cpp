@@ -190,21 +190,30 @@ TEST(FastPoly, ProductTreeBuildsAndEvaluates) {
     }
 }
 
+// Every root of each order, not only the one the transform tables start from.
 TEST(FastPoly, EvaluatesAtPowersOfARoot) {
     std::mt19937_64 rng(15);
-    const UINT64 p = largest_prime(62, 26);
-    PolyRing R(p);
-    UINT64 g = 2;  // a non-residue, then of order 2^26
-    while (testkit::ref_powmod(g, (p - 1) / 2, p) != p - 1) ++g;
-    g = testkit::ref_powmod(g, (p - 1) >> 26, p);
-    for (size_t m : {1, 2, 64, 512})
-        for (size_t na : {size_t(0), size_t(1), m, 3 * m}) {
-            const UINT64 w = m == 1 ? 1 : testkit::ref_powmod(g, (1ULL << 26) / m, p);
-            const Poly a = operand(rng, na, p, false);
-            Poly v(m);
-            R.evaluate_powers(a.data(), na, w, m, v.data());
-            for (size_t i = 0; i < m; ++i) ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
-        }
+    for (const Modulus &M : moduli()) {
+        const UINT64 p = M.p;
+        const int k = sparse_interp::two_adic(p - 1);
+        PolyRing R(p);
+        UINT64 g = 2;  // a non-residue, then of order 2^k
+        while (testkit::ref_powmod(g, (p - 1) / 2, p) != p - 1) ++g;
+        g = testkit::ref_powmod(g, (p - 1) >> k, p);
+        for (int l : {0, 1, 3, 6, 9, 11})
+            for (UINT64 s : {UINT64(1), UINT64(3), UINT64(rng() | 1)}) {
+                if (l > k) continue;
+                const size_t m = size_t(1) << l;
+                const UINT64 w = testkit::ref_powmod(g, (s % m | 1) << (k - l), p);  // of order m
+                for (size_t na : {size_t(0), size_t(1), m, m + 5}) {
+                    SCOPED_TRACE(std::string(M.name) + " m=" + std::to_string(m) + " na=" + std::to_string(na));
+                    const Poly a = operand(rng, na, p, na == m);
+                    Poly v(m);
+                    R.evaluate_powers(a.data(), na, w, m, v.data());
+                    for (size_t i = 0; i < m; ++i) ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
+                }
+            }
+    }
 }
 
 // (c0 + c1 x1 + ... + cn xn)^e, evaluated as that; the primes it was
