@@ -227,11 +227,11 @@ void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, si
                                  int threads) const {
     const size_t n = na + nb - 1;
     const int m = ceil_log2(n);
-    const size_t h = size_t(1) << (m - 1), e = n - h;
-    if (m < 4 || 4 * e > h) {
+    if (m < 4 || 4 * (n - (size_t(1) << (m - 1))) > (size_t(1) << (m - 1))) {
         cyclic(a, na, b, nb, m, 0, n, c, threads);
         return;
     }
+    const size_t h = size_t(1) << (m - 1), e = n - h;
     const size_t la = std::min(na, e), lb = std::min(nb, e);
     std::vector<UINT64> low(la + lb - 1);  // at least e words: n > h >= 2e
     if (b)
