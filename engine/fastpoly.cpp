@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "field.h"
@@ -25,6 +26,12 @@ constexpr size_t kBlock = size_t(1) << 11;
 
 // x in [0, 2p) to [0, p), without a branch (random residues defeat the
 // predictor): x - p lies in (-2^63, 2^63).
+inline size_t bit_reverse(size_t x, int bits) {
+    size_t r = 0;
+    for (int b = 0; b < bits; ++b) r |= ((x >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
 inline UINT64 reduce_once(UINT64 x, UINT64 p) {
     const UINT64 y = x - p;
     return y + (p & (UINT64)((long long)y >> 63));
@@ -90,8 +97,7 @@ void PolyRing::prepare(int m) const {
         L->inverse.resize(2 * h);
         UINT64 f = 1, b = 1;
         for (size_t j = 0; j < h; ++j) {
-            size_t i = 0;  // bitrev_l(j)
-            for (int bit = 0; bit < l; ++bit) i |= ((j >> bit) & 1) << (l - 1 - bit);
+            const size_t i = bit_reverse(j, l);
             L->forward[2 * i] = f;
             L->forward[2 * i + 1] = companion(f, p_);
             L->inverse[2 * i] = b;
@@ -221,11 +227,11 @@ void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, si
                                  int threads) const {
     const size_t n = na + nb - 1;
     const int m = ceil_log2(n);
-    const size_t h = size_t(1) << (m - 1), e = n - h;
-    if (m < 4 || 4 * e > h) {
+    if (m < 4 || 4 * (n - (size_t(1) << (m - 1))) > (size_t(1) << (m - 1))) {
         cyclic(a, na, b, nb, m, 0, n, c, threads);
         return;
     }
+    const size_t h = size_t(1) << (m - 1), e = n - h;
     const size_t la = std::min(na, e), lb = std::min(nb, e);
     std::vector<UINT64> low(la + lb - 1);  // at least e words: n > h >= 2e
     if (b)
@@ -275,19 +281,19 @@ void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UI
 }
 
 void PolyRing::inverse(const UINT64 *a, size_t na, size_t n, UINT64 *q) const {
-    // Newton: q <- q + q (1 - a q) mod x^2m.
-    std::vector<UINT64> g{modinv64s((long long)a[0], (long long)p_)};
+    // Newton: g <- g - g (a g - 1) mod x^m2, m2 = 2m; a g - 1 vanishes below
+    // x^m, and its words m .. m2 - 1 are a middle product of a[1 .. m2) by g.
+    std::vector<UINT64> g{modinv64s((long long)a[0], (long long)p_)}, shifted, e, corr;
     for (size_t m = 1; m < n;) {
-        const size_t m2 = std::min(2 * m, n);
-        std::vector<UINT64> e(std::min(na, m2) + g.size() - 1), f(m2 + g.size() - 1);
-        mul(a, std::min(na, m2), g.data(), g.size(), e.data());
-        e.resize(m2, 0);
-        // e = a g - 1, zero below x^m
-        std::vector<UINT64> hi(e.begin() + m, e.end());
-        std::vector<UINT64> corr(hi.size() + g.size() - 1);
-        mul(hi.data(), hi.size(), g.data(), g.size(), corr.data());
-        g.resize(m2, 0);
-        for (size_t i = m; i < m2; ++i) g[i] = neg64s(corr[i - m], p_);
+        const size_t m2 = std::min(2 * m, n), h = m2 - m;
+        shifted.assign(m2 - 1, 0);
+        if (na > 1) std::copy(a + 1, a + std::min(na, m2), shifted.begin());
+        e.resize(h);
+        middle(shifted.data(), m2 - 1, g.data(), m, e.data());
+        corr.resize(2 * h - 1);
+        mul(e.data(), h, g.data(), h, corr.data());
+        g.resize(m2);
+        for (size_t i = 0; i < h; ++i) g[m + i] = neg64s(corr[i], p_);
         m = m2;
     }
     std::copy(g.begin(), g.begin() + n, q);
@@ -319,46 +325,138 @@ void PolyRing::divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, st
 }
 
 void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const {
-    std::vector<UINT64> x(m);
-    UINT64 v = 1;
-    for (size_t i = 0; i < m; ++i, v = mulrec64(v, w, R_)) x[i] = v;
     if (na == 0) {
         std::fill(out, out + m, 0);
         return;
     }
-    polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
+    if (m < 16 || m < cross_.middle / 4) {  // a few words each: Horner's rule
+        std::vector<UINT64> x(m);
+        UINT64 v = 1;
+        for (size_t i = 0; i < m; ++i, v = mulrec64(v, w, R_)) x[i] = v;
+        polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
+        return;
+    }
+    // a mod x^m - 1 by the transform of length m = 2^l, which leaves
+    // a(z^bitrev(q)) at q for the tables' z of order m; w = z^s (s odd,
+    // found bit by bit: (w z^-s')^(2^(l-1-j)) is 1 or -1 as bit j of s).
+    const int l = ceil_log2(m);
+    std::vector<UINT64> f(m, 0);
+    for (size_t i = 0; i < na; ++i) f[i & (m - 1)] = add64s(f[i & (m - 1)], a[i], p_);
+    prepare(l);
+    UINT64 z = tables_->root;
+    for (int i = l; i < k_; ++i) z = mulrec64(z, z, R_);
+    const UINT64 zi = powmodP64s(z, (long long)m - 1, p_, R_);
+    UINT64 s = 0;
+    for (int j = 0; j < l; ++j) {
+        UINT64 x = mulrec64(w, powmodP64s(zi, (long long)s, p_, R_), R_);
+        for (int i = 0; i < l - 1 - j; ++i) x = mulrec64(x, x, R_);
+        if (x != 1) s |= UINT64(1) << j;
+    }
+    transform(f.data(), l, m >= kThreadedLength ? threads_ : 1, false);
+    for (size_t i = 0; i < m; ++i) {
+        out[i] = reduce_once(f[bit_reverse((size_t)((s * i) & (m - 1)), l)], p_);
+    }
 }
 
+namespace {
+
+// body(i, threads) for each node i < count: spread over the threads when
+// there are as many nodes, else each node with a share of them.
+void for_nodes(int threads, size_t count, const std::function<void(size_t, int)> &body) {
+    if (threads <= 1 || count <= 1) {
+        for (size_t i = 0; i < count; ++i) body(i, threads);
+    } else if (count >= (size_t)threads) {
+        parallel_for(threads, (long)count, (long)std::max<size_t>(1, count / (8 * threads)), [&](long b, long e) {
+            for (long i = b; i < e; ++i) body((size_t)i, 1);
+        });
+    } else {
+        parallel_for((int)count, (long)count, 1, [&](long i, long) { body((size_t)i, threads / (int)count); });
+    }
+}
+
+}  // namespace
+
 ProductTree::ProductTree(const PolyRing &R, const UINT64 *m, size_t n) : R_(R), n_(n) {
-    levels_.emplace_back();
-    for (size_t j = 0; j < n; ++j) levels_[0].push_back({neg64s(m[j], R.p()), 1});
+    levels_.emplace_back(n);
+    for (size_t j = 0; j < n; ++j) levels_[0][j] = {neg64s(m[j], R.p()), 1};
     while (levels_.back().size() > 1) {
         const auto &below = levels_.back();
-        std::vector<std::vector<UINT64>> up;
-        for (size_t i = 0; i + 1 < below.size(); i += 2) {
-            std::vector<UINT64> c(below[i].size() + below[i + 1].size() - 1);
-            R.mul(below[i].data(), below[i].size(), below[i + 1].data(), below[i + 1].size(), c.data());
-            up.push_back(std::move(c));
-        }
-        if (below.size() & 1) up.push_back(below.back());
+        std::vector<std::vector<UINT64>> up((below.size() + 1) / 2);
+        for_nodes(R.threads(), below.size() / 2, [&](size_t i, int threads) {
+            const std::vector<UINT64> &x = below[2 * i], &y = below[2 * i + 1];
+            up[i].resize(x.size() + y.size() - 1);
+            R.mul(x.data(), x.size(), y.data(), y.size(), up[i].data(), threads);
+        });
+        if (below.size() & 1) up.back() = below.back();
         levels_.push_back(std::move(up));
     }
 }
 
 const std::vector<UINT64> &ProductTree::product() const { return levels_.back()[0]; }
 
+// 1 / rev(product) mod y^n, made once, by the first evaluation.
+const std::vector<UINT64> &ProductTree::root_inverse() const {
+    std::lock_guard<std::mutex> hold(cache_->lock);
+    if (cache_->inverse.empty()) {
+        const std::vector<UINT64> &P = product();
+        std::vector<UINT64> rev(P.rbegin(), P.rend());
+        cache_->inverse.resize(n_);
+        R_.inverse(rev.data(), rev.size(), n_, cache_->inverse.data());
+    }
+    return cache_->inverse;
+}
+
+// Transposed evaluation (faster than remainders down the tree, which divide
+// at every node; bench_fastpoly): with deg a < n, w_v = the coefficients of
+// x^-1 .. x^-d of a / P_v, d = deg P_v, is rev_n(a) / rev(P) mod y^n at the
+// root; a child's is its parent's times its sibling P_s, a middle product
+// with rev(P_s); at a leaf x - m_j, a(m_j).
 void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
-    // Remainders down the tree.
-    std::vector<std::vector<UINT64>> rem(1);
-    R_.divrem(a, na, product().data(), product().size(), nullptr, &rem[0]);
+    const size_t n = n_;
+    const UINT64 p = R_.p();
+    const RECIP rec = R_.recip();
+    std::vector<UINT64> reduced;
+    if (na > n) {
+        R_.divrem(a, na, product().data(), n + 1, nullptr, &reduced);
+        a = reduced.data();
+        na = n;
+    }
+    std::vector<std::vector<UINT64>> w(1, std::vector<UINT64>(2 * n - 1, 0));
+    {
+        std::vector<UINT64> ra(n, 0);
+        for (size_t i = 0; i < na; ++i) ra[n - 1 - i] = a[i];
+        R_.mul(ra.data(), n, root_inverse().data(), n, w[0].data());
+        w[0].resize(n);
+    }
+    // c[i] = sum_l s[l] w[i + l] for i < nc: the child's words from its sibling s.
+    auto down = [&](const std::vector<UINT64> &wv, const std::vector<UINT64> &s, std::vector<UINT64> &c, int threads) {
+        c.resize(wv.size() - s.size() + 1);
+        if (s.size() <= 16) {
+            for (size_t i = 0; i < c.size(); ++i) {
+                UINT64 sum = 0;
+                for (size_t l = 0; l < s.size(); ++l) sum = add64s(sum, mulrec64(wv[i + l], s[l], rec), p);
+                c[i] = sum;
+            }
+            return;
+        }
+        std::vector<UINT64> rev(s.rbegin(), s.rend());
+        R_.middle(wv.data(), wv.size(), rev.data(), rev.size(), c.data(), threads);
+    };
     for (size_t l = levels_.size() - 1; l-- > 0;) {
         const auto &nodes = levels_[l];
         std::vector<std::vector<UINT64>> next(nodes.size());
-        for (size_t i = 0; i < nodes.size(); ++i)
-            R_.divrem(rem[i / 2].data(), rem[i / 2].size(), nodes[i].data(), nodes[i].size(), nullptr, &next[i]);
-        rem = std::move(next);
+        for_nodes(R_.threads(), w.size(), [&](size_t i, int threads) {
+            if (2 * i + 1 == nodes.size()) {  // carried up alone
+                next[2 * i] = std::move(w[i]);
+                return;
+            }
+            down(w[i], nodes[2 * i + 1], next[2 * i], threads);
+            down(w[i], nodes[2 * i], next[2 * i + 1], threads);
+            std::vector<UINT64>().swap(w[i]);
+        });
+        w = std::move(next);
     }
-    for (size_t j = 0; j < n_; ++j) values[j] = rem[j].empty() ? 0 : rem[j][0];
+    for (size_t j = 0; j < n; ++j) values[j] = w[j][0];
 }
 
 }  // namespace sparse_interp

@@ -6,12 +6,17 @@
 // p - 1, and at primes whose p - 1 has too small a 2-part for the lengths.
 #include "fastpoly.h"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 
 #include "field.h"
+#include "interp.h"
 #include "testkit.h"
 
 namespace {
@@ -185,21 +190,133 @@ TEST(FastPoly, ProductTreeBuildsAndEvaluates) {
     }
 }
 
+// Every root of each order, not only the one the transform tables start from.
 TEST(FastPoly, EvaluatesAtPowersOfARoot) {
     std::mt19937_64 rng(15);
-    const UINT64 p = largest_prime(62, 26);
-    PolyRing R(p);
-    UINT64 g = 2;  // a non-residue, then of order 2^26
-    while (testkit::ref_powmod(g, (p - 1) / 2, p) != p - 1) ++g;
-    g = testkit::ref_powmod(g, (p - 1) >> 26, p);
-    for (size_t m : {1, 2, 64, 512})
-        for (size_t na : {size_t(0), size_t(1), m, 3 * m}) {
-            const UINT64 w = m == 1 ? 1 : testkit::ref_powmod(g, (1ULL << 26) / m, p);
-            const Poly a = operand(rng, na, p, false);
-            Poly v(m);
-            R.evaluate_powers(a.data(), na, w, m, v.data());
-            for (size_t i = 0; i < m; ++i) ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
+    for (const Modulus &M : moduli()) {
+        const UINT64 p = M.p;
+        const int k = sparse_interp::two_adic(p - 1);
+        PolyRing R(p);
+        UINT64 g = 2;  // a non-residue, then of order 2^k
+        while (testkit::ref_powmod(g, (p - 1) / 2, p) != p - 1) ++g;
+        g = testkit::ref_powmod(g, (p - 1) >> k, p);
+        for (int l : {0, 1, 3, 6, 9, 11})
+            for (UINT64 s : {UINT64(1), UINT64(3), UINT64(rng() | 1)}) {
+                if (l > k) continue;
+                const size_t m = size_t(1) << l;
+                const UINT64 w = testkit::ref_powmod(g, (s % m | 1) << (k - l), p);  // of order m
+                for (size_t na : {size_t(0), size_t(1), m, m + 5}) {
+                    SCOPED_TRACE(std::string(M.name) + " m=" + std::to_string(m) + " na=" + std::to_string(na));
+                    const Poly a = operand(rng, na, p, na == m);
+                    Poly v(m);
+                    R.evaluate_powers(a.data(), na, w, m, v.data());
+                    for (size_t i = 0; i < m; ++i) ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
+                }
+            }
+    }
+}
+
+// (c0 + c1 x1 + ... + cn xn)^e, evaluated as that; the primes it was
+// asked about kept.
+class PowerBox : public sparse_interp::BlackBox {
+public:
+    PowerBox(std::vector<long long> c, int e) : c_(std::move(c)), e_(e) {}
+    void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override {
+        const size_t n = c_.size() - 1;
+        for (int k = 0; k < count; ++k) {
+            UINT64 s = testkit::ref_reduce(c_[0], p);
+            for (size_t i = 0; i < n; ++i)
+                s = testkit::ref_addmod(s, testkit::ref_mulmod(testkit::ref_reduce(c_[i + 1], p), points[k * n + i], p), p);
+            values[k] = testkit::ref_powmod(s, (UINT64)e_, p);
         }
+        std::lock_guard<std::mutex> hold(lock_);
+        primes_.insert(p);
+    }
+    // Its expansion (a product of binomials per term), by exponents.
+    std::map<std::vector<long long>, mpz_class> terms() const {
+        std::map<std::vector<long long>, mpz_class> out;
+        std::vector<long long> exps(c_.size() - 1);
+        expand(0, e_, 1, exps, out);
+        return out;
+    }
+    sparse_interp::Problem problem() const {
+        sparse_interp::Problem pr;
+        pr.nvars = (int)c_.size() - 1;
+        pr.degree.assign(c_.size() - 1, e_);
+        return pr;
+    }
+    std::set<UINT64> primes() const { return primes_; }
+
+private:
+    // Variables from v on share the power `left`; `coeff` so far.
+    void expand(size_t v, int left, mpz_class coeff, std::vector<long long> &exps,
+                std::map<std::vector<long long>, mpz_class> &out) const {
+        if (v == exps.size()) {
+            mpz_class power;
+            mpz_pow_ui(power.get_mpz_t(), mpz_class((long)c_[0]).get_mpz_t(), (unsigned long)left);
+            out[exps] = coeff * power;
+            return;
+        }
+        for (int e = 0; e <= left; ++e) {
+            mpz_class power, choose;
+            mpz_pow_ui(power.get_mpz_t(), mpz_class((long)c_[v + 1]).get_mpz_t(), (unsigned long)e);
+            mpz_bin_uiui(choose.get_mpz_t(), (unsigned long)left, (unsigned long)e);
+            exps[v] = e;
+            expand(v + 1, left - e, coeff * choose * power, exps, out);
+        }
+        exps[v] = 0;
+    }
+
+    std::vector<long long> c_;
+    int e_;
+    mutable std::mutex lock_;
+    mutable std::set<UINT64> primes_;
+};
+
+std::vector<sparse_interp::Term> recover(const PowerBox &box, sparse_interp::Settings s,
+                                         sparse_interp::Phases *times = nullptr) {
+    sparse_interp::Phases local;
+    return sparse_interp::interpolate(box, box.problem(), s, times ? *times : local);
+}
+
+void expect_terms(const std::vector<sparse_interp::Term> &got, const std::map<std::vector<long long>, mpz_class> &want,
+                  UINT64 modulus) {
+    ASSERT_EQ(got.size(), want.size());
+    for (const sparse_interp::Term &t : got) {
+        auto it = want.find(t.exps);
+        ASSERT_NE(it, want.end());
+        EXPECT_EQ(t.coeff, modulus ? mpz_class(mpz_fdiv_ui(it->second.get_mpz_t(), modulus)) : it->second);
+    }
+}
+
+// The whole recovery of (1 + x - 2y + 3z)^26, 3654 terms, past the solve's
+// crossover, over the integers and modulo a transform prime, by the tree
+// solve and by the quadratic route: the same terms.
+TEST(FastPoly, RecoveryAgreesWithTheQuadraticRoute) {
+    const PowerBox box({1, 1, -2, 3}, 26);
+    const auto want = box.terms();
+    for (bool modular : {false, true})
+        for (bool quadratic : {false, true}) {
+            SCOPED_TRACE(std::string(modular ? "modular" : "integers") + (quadratic ? " quadratic" : " tree"));
+            sparse_interp::Settings s;
+            s.threads = 2;
+            s.quadratic = quadratic;
+            s.modular = modular;
+            s.modulus = largest_prime(62, 26);
+            expect_terms(recover(box, s), want, modular ? s.modulus : 0);
+        }
+}
+
+// (1 + x - 2y)^60: 1891 terms under a Kronecker map of 61^2 monomials
+// (2^12): every prime of the recovery (the check's aside) has 2^14 = 8t in
+// p - 1, for the transforms, beyond the order 2^12 of its point.
+TEST(FastPoly, PrimesDrawnCarryTheTransformLength) {
+    const PowerBox box({1, 1, -2}, 60);
+    sparse_interp::Phases times;
+    expect_terms(recover(box, sparse_interp::Settings(), &times), box.terms(), 0);
+    EXPECT_GE(times.primes, 2);
+    for (UINT64 p : box.primes())
+        if (p != times.check_prime) EXPECT_GE(sparse_interp::two_adic(p - 1), 14) << p;
 }
 
 }  // namespace
