@@ -25,7 +25,9 @@ int check_points(UINT64 q, long double D) {
 
 double estimated_work(double t, double log2_coeff, int shifts) {
     const double primes = log2_coeff >= 0 ? std::ceil((log2_coeff + 1) / 62) + 1 : 2;
-    return t * t * (30 + 3 * (primes + shifts));
+    // Berlekamp-Massey on 2t values (4 t^2 below its crossover), the roots
+    // and the solve at the first prime 26 t^2, each further solve 3 t^2.
+    return feedback_work(2 * t) + t * t * (26 + 3 * (primes + shifts));
 }
 
 void parallel_for(int threads, long count, long chunk, const std::function<void(long, long)> &body) {

@@ -143,9 +143,10 @@ bool rational_reconstruction(const mpz_class &c, const mpz_class &M, mpz_class &
 std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const Settings &settings, Phases &times);
 
 // Estimated word operations of a recovery of t terms with coefficients of
-// log2_coeff bits (negative: unknown): Berlekamp-Massey, roots and one solve
-// of O(t^2) at the first prime, one more for each of `shifts` shifted
-// sequences there, one at each further prime.
+// log2_coeff bits (negative: unknown): Berlekamp-Massey (quasi-linear from
+// its crossover on), roots and one solve of O(t^2) at the first prime, one
+// more solve for each of `shifts` shifted sequences there, one at each
+// further prime.
 double estimated_work(double t, double log2_coeff, int shifts = 0);
 
 // The number of random points for a check modulo q of a result of total
