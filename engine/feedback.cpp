@@ -86,10 +86,10 @@ struct Matrix {
 
 // What a call needs: the cofactors of B alone when A is a power of x (then
 // the low parts of A are zero and the cofactors of A are not formed: their
-// words stay empty); at the outermost call, only the cofactor of B in the
-// second remainder (M[1][1]: no pair, no first row).
+// words stay empty); from the outermost call down its second calls, only
+// the matrix's second row and no pair (in the end only M[1][1] is read).
 struct Needs {
-    bool cofactors_of_a = true, outermost = false;
+    bool cofactors_of_a = true, second_row_only = false;
     int first_column() const { return cofactors_of_a ? 0 : 1; }
 };
 
@@ -191,14 +191,14 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need, Steps
     step(R, top.M, q, first);
     steps.degree += deg(q);
     const size_t k = 2 * h - deg(D);
-    Half sub = half_gcd(R, high(D, k), high(E, k), Needs(), steps);
+    Half sub = half_gcd(R, high(D, k), high(E, k), Needs{true, need.second_row_only}, steps);
     Half H;
-    if (!need.outermost) {
+    if (!need.second_row_only) {
         const Poly Dl = low(D, k), El = low(E, k);
         H.c = join(sub.c, k, row_times(R, sub.M, 0, Dl, El), p);
         H.d = join(sub.d, k, row_times(R, sub.M, 1, Dl, El), p);
     }
-    H.M = compose(R, sub.M, top.M, need.outermost ? 1 : 0, first);
+    H.M = compose(R, sub.M, top.M, need.second_row_only ? 1 : 0, first);
     return H;
 }
 

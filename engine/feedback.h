@@ -15,10 +15,10 @@ namespace sparse_interp {
 // Lengths n (trailing zeros and then an odd last value dropped) from which
 // the half-gcd form is taken; BerlekampMassey64s below. Measured by
 // bench_feedback (one thread, random values, primes c*2^26 + 1, transform
-// products, AVX-512 steps in the library's form): even at about 6400 for
-// p < 2^62 and 7600 for p < 2^63; at 4096 the half-gcd takes 1.35 times as
-// long, at 16384 0.56 times, at 131072 a ninth.
-constexpr size_t kFeedbackCrossover = 7000;
+// products, AVX-512 steps in the library's form): even at about 6200 for
+// p < 2^62 and 6400 for p < 2^63; at 4096 the half-gcd takes 1.3 times as
+// long, at 16384 half as long, at 131072 a tenth.
+constexpr size_t kFeedbackCrossover = 6400;
 
 // As BerlekampMassey64s(a, N, L, W, p) for p = R.p(): a[0..N-1] residues,
 // L of N/2 + 1 words; returns the degree of the monic feedback polynomial
