@@ -1,45 +1,299 @@
-// The plain forms of fastpoly.h, on the library's kernels: the transform
-// forms replace the products above their crossover.
+// Polynomial arithmetic modulo p at large degrees: number-theoretic
+// transforms of power-of-two lengths (roots with Shoup companions, entries
+// kept in [0, 2p)) above the measured crossovers, the library's kernels
+// below them; Newton inversion, division, and the subproduct tree on top.
 #include "fastpoly.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
 
 #include "field.h"
+#include "interp.h"
 
 namespace sparse_interp {
 
-struct PolyRing::Tables {};
+namespace {
 
-PolyRing::PolyRing(UINT64 p, int threads) : p_(p), R_(recip1(p)), threads_(std::max(1, threads)), k_(sparse_interp::two_adic(p - 1)) {}
+using U128 = unsigned __int128;
+
+// Transforms from this length on run on the ring's threads.
+constexpr size_t kThreadedLength = size_t(1) << 15;
+// Blocks of up to this many words are transformed stage by stage (they sit
+// in the first-level cache); longer ones split in halves, depth first.
+constexpr size_t kBlock = size_t(1) << 11;
+
+// x in [0, 2p) to [0, p), without a branch (random residues defeat the
+// predictor): x - p lies in (-2^63, 2^63).
+inline size_t bit_reverse(size_t x, int bits) {
+    size_t r = 0;
+    for (int b = 0; b < bits; ++b) r |= ((x >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
+inline UINT64 reduce_once(UINT64 x, UINT64 p) {
+    const UINT64 y = x - p;
+    return y + (p & (UINT64)((long long)y >> 63));
+}
+
+// Shoup's product by a fixed w < p with its companion floor(w * 2^64 / p):
+// for any word x, x * w mod p up to one p, in [0, 2p) (p < 2^63).
+inline UINT64 companion(UINT64 w, UINT64 p) { return (UINT64)(((U128)w << 64) / p); }
+inline UINT64 shoup_mul(UINT64 x, UINT64 w, UINT64 wc, UINT64 p) {
+    const UINT64 q = (UINT64)(((U128)x * wc) >> 64);
+    return x * w - q * p;
+}
+
+}  // namespace
+
+// Transform tables. Level l holds, for i < 2^l, r_l[i] = w^bitrev_l(i), w of
+// order 2^(l+1) (a power of one root of order 2^two_adic), with its inverse,
+// each beside its companion: the twiddle of block i in the stage with 2^l
+// blocks of any transform length. Every block takes one twiddle, so that a
+// stage reads its data and a handful of roots. Levels are made once, under
+// the lock, by the first transform that needs them, and never change after.
+struct PolyRing::Tables {
+    struct Level {
+        std::vector<UINT64> forward, inverse;  // interleaved (root, companion)
+    };
+    std::mutex lock;
+    std::atomic<const Level *> levels[64] = {};
+    std::vector<std::unique_ptr<Level>> owned;
+    UINT64 root = 0;  // of order 2^two_adic
+
+    const UINT64 *forward(int l) const { return levels[l].load(std::memory_order_acquire)->forward.data(); }
+    const UINT64 *inverse(int l) const { return levels[l].load(std::memory_order_acquire)->inverse.data(); }
+};
+
+PolyRing::PolyRing(UINT64 p, int threads)
+    : p_(p), R_(recip1(p)), threads_(std::max(1, threads)), k_(sparse_interp::two_adic(p - 1)),
+      tables_(new Tables) {}
 
 PolyRing::~PolyRing() = default;
 
-void PolyRing::mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const {
-    polmul64s(a, b, c, (int)na - 1, (int)nb - 1, p_);
+bool PolyRing::transform_fits(size_t n) const { return n <= 1 || ceil_log2(n) <= k_; }
+
+void PolyRing::prepare(int m) const {
+    Tables &T = *tables_;
+    if (m == 0 || T.levels[m - 1].load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> hold(T.lock);
+    if (T.root == 0) {
+        // A non-residue g: g^((p-1)/2^k) has order exactly 2^k.
+        for (UINT64 g = 2;; ++g)
+            if (powmodP64s(g, (long long)((p_ - 1) / 2), p_, R_) == p_ - 1) {
+                T.root = powmodP64s(g, (long long)((p_ - 1) >> k_), p_, R_);
+                break;
+            }
+    }
+    for (int l = 0; l < m; ++l) {
+        if (T.levels[l].load(std::memory_order_relaxed)) continue;
+        std::unique_ptr<Tables::Level> L(new Tables::Level);
+        const size_t h = size_t(1) << l;
+        UINT64 w = T.root;
+        for (int i = l + 1; i < k_; ++i) w = mulrec64(w, w, R_);  // order 2^(l+1)
+        const UINT64 wi = powmodP64s(w, (long long)(2 * h - 1), p_, R_);
+        L->forward.resize(2 * h);
+        L->inverse.resize(2 * h);
+        UINT64 f = 1, b = 1;
+        for (size_t j = 0; j < h; ++j) {
+            const size_t i = bit_reverse(j, l);
+            L->forward[2 * i] = f;
+            L->forward[2 * i + 1] = companion(f, p_);
+            L->inverse[2 * i] = b;
+            L->inverse[2 * i + 1] = companion(b, p_);
+            f = mulrec64(f, w, R_);
+            b = mulrec64(b, wi, R_);
+        }
+        T.levels[l].store(L.get(), std::memory_order_release);
+        T.owned.push_back(std::move(L));
+    }
 }
 
-void PolyRing::sqr(const UINT64 *a, size_t n, UINT64 *c) const { polsqr64s(a, c, (int)n - 1, p_); }
+namespace {
+
+// A block a + x^t b, entries in [0, 2p), becomes (a + w b, a - w b): its
+// residues mod x^t - w and x^t + w, for the pairs j in [lo, hi).
+inline void forward_stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p) {
+    const UINT64 r = w[0], rc = w[1];
+    for (size_t j = lo; j < hi; ++j) {
+        const UINT64 x = reduce_once(a[j], p), y = reduce_once(shoup_mul(a[j + t], r, rc, p), p);
+        a[j] = x + y;
+        a[j + t] = x - y + p;
+    }
+}
+
+// Its inverse up to a factor 2 (w from the inverse table).
+inline void inverse_stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p) {
+    const UINT64 r = w[0], rc = w[1];
+    for (size_t j = lo; j < hi; ++j) {
+        const UINT64 x = reduce_once(a[j], p), y = reduce_once(a[j + t], p);
+        a[j] = x + y;
+        a[j + t] = shoup_mul(x - y + p, r, rc, p);
+    }
+}
+
+}  // namespace
+
+// a[0 .. 2^m) in place, entries in [0, 2p): block `index` of the stage with
+// 2^level blocks (the whole transform: 0, 0). Forward: natural order in,
+// the residues mod x - z in bit-reversed order out; inverse: the other way,
+// undoing forward stage by stage, times 2^m.
+void PolyRing::transform(UINT64 *a, int m, int threads, bool inverse, int level, size_t index) const {
+    if (m == 0) return;
+    const size_t n = size_t(1) << m;
+    auto stage = [&](UINT64 *x, int d, size_t q, size_t lo, size_t hi) {  // block q of the stage d below
+        const size_t t = n >> (d + 1), i = (index << d) + q;
+        if (inverse)
+            inverse_stage(x, t, lo, hi, tables_->inverse(level + d) + 2 * i, p_);
+        else
+            forward_stage(x, t, lo, hi, tables_->forward(level + d) + 2 * i, p_);
+    };
+    if (n <= kBlock) {
+        for (int s = 0; s < m; ++s) {
+            const int d = inverse ? m - 1 - s : s;
+            const size_t t = n >> (d + 1);
+            for (size_t q = 0; q < (size_t(1) << d); ++q) stage(a + 2 * t * q, d, q, 0, t);
+        }
+        return;
+    }
+    // Depth first: the top stage, then each half (the other way round inverse).
+    const size_t h = n / 2;
+    const bool split = threads > 1 && n >= kThreadedLength;
+    auto top = [&] {
+        if (split)
+            parallel_for(threads, (long)h, (long)(h / threads + 1), [&](long lo, long hi) { stage(a, 0, 0, lo, hi); });
+        else
+            stage(a, 0, 0, 0, h);
+    };
+    auto halves = [&] {
+        auto half = [&](size_t b, int th) { transform(a + b * h, m - 1, th, inverse, level + 1, 2 * index + b); };
+        if (split)
+            parallel_for(2, 2, 1, [&](long b, long) { half((size_t)b, (threads + (int)b) / 2); });
+        else
+            for (size_t b = 0; b < 2; ++b) half(b, 1);
+    };
+    if (inverse) {
+        halves();
+        top();
+    } else {
+        top();
+        halves();
+    }
+}
+
+// The cyclic product of a and b (each taken mod x^(2^m) - 1) into c[0 .. n),
+// n <= 2^m, from offset `from` of the cyclic product; b = NULL squares a.
+void PolyRing::cyclic(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, int m, size_t from, size_t n,
+                      UINT64 *c, int threads) const {
+    const size_t N = size_t(1) << m;
+    prepare(m);
+    if (N < kThreadedLength) threads = 1;
+    std::vector<UINT64> fa(N), fb(b ? N : 0);
+    auto load = [&](const UINT64 *x, size_t nx, std::vector<UINT64> &f) {  // x mod x^N - 1
+        std::copy(x, x + std::min(nx, N), f.begin());
+        for (size_t i = N; i < nx; ++i) f[i & (N - 1)] = add64s(f[i & (N - 1)], x[i], p_);
+    };
+    load(a, na, fa);
+    if (b) load(b, nb, fb);
+    if (b && threads > 1) {
+        parallel_for(2, 2, 1, [&](long i, long) { transform(i ? fb.data() : fa.data(), m, (threads + (int)i) / 2, false); });
+    } else {
+        transform(fa.data(), m, threads, false);
+        if (b) transform(fb.data(), m, threads, false);
+    }
+    const UINT64 *g = b ? fb.data() : fa.data();
+    // The pointwise products, with 1 / 2^m = p - (p - 1) / 2^m folded in.
+    const UINT64 s = p_ - (p_ - 1) / N, sc = companion(s, p_);
+    const RECIP R = R_;
+    const UINT64 p = p_;
+    parallel_for(threads, (long)N, (long)(N / threads + 1), [&](long lo, long hi) {
+        for (long i = lo; i < hi; ++i)
+            fa[i] = shoup_mul(mulrec64(fa[i], reduce_once(g[i], p), R), s, sc, p);
+    });
+    transform(fa.data(), m, threads, true);
+    for (size_t i = 0; i < n; ++i) c[i] = reduce_once(fa[(from + i) & (N - 1)], p);
+}
+
+void PolyRing::mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const {
+    mul(a, na, b, nb, c, threads_);
+}
+
+// The product a * b (b = NULL: a^2, nb = na) by transforms. A length n just
+// above a power of two h takes the cyclic product of length h, which holds
+// c[i] + c[i + h] for i < e = n - h, and the low e words c[i] apart (a
+// smaller product): a quarter to a half less than the next power of two.
+void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c,
+                                 int threads) const {
+    const size_t n = na + nb - 1;
+    const int m = ceil_log2(n);
+    if (m < 4 || 4 * (n - (size_t(1) << (m - 1))) > (size_t(1) << (m - 1))) {
+        cyclic(a, na, b, nb, m, 0, n, c, threads);
+        return;
+    }
+    const size_t h = size_t(1) << (m - 1), e = n - h;
+    const size_t la = std::min(na, e), lb = std::min(nb, e);
+    std::vector<UINT64> low(la + lb - 1);  // at least e words: n > h >= 2e
+    if (b)
+        mul(a, la, b, lb, low.data(), threads);
+    else
+        sqr(a, la, low.data(), threads);
+    cyclic(a, na, b, nb, m - 1, 0, h, c, threads);
+    for (size_t i = 0; i < e; ++i) {
+        c[h + i] = sub64s(c[i], low[i], p_);
+        c[i] = low[i];
+    }
+}
+
+void PolyRing::mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const {
+    // Transforms need 2^k >= na + nb - 1: for a p with less in p - 1, the
+    // library's (quadratic, Karatsuba) kernel at every length.
+    if (std::min(na, nb) < cross_.mul || !transform_fits(na + nb - 1)) {
+        polmul64s(a, b, c, (int)na - 1, (int)nb - 1, p_);
+        return;
+    }
+    transform_product(a, na, b, nb, c, threads);
+}
+
+void PolyRing::sqr(const UINT64 *a, size_t n, UINT64 *c) const { sqr(a, n, c, threads_); }
+
+void PolyRing::sqr(const UINT64 *a, size_t n, UINT64 *c, int threads) const {
+    if (n < cross_.sqr || !transform_fits(2 * n - 1)) {  // as in mul
+        polsqr64s(a, c, (int)n - 1, p_);
+        return;
+    }
+    transform_product(a, n, nullptr, n, c, threads);
+}
 
 void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const {
-    std::vector<UINT64> full(na + nb - 1);
-    mul(a, na, b, nb, full.data());
-    std::copy(full.begin() + (nb - 1), full.begin() + na, c);
+    middle(a, na, b, nb, c, threads_);
+}
+
+void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const {
+    // A cyclic product of length N >= na wraps only the entries below nb - 1.
+    if (nb < cross_.middle || !transform_fits(na)) {  // as in mul
+        std::vector<UINT64> full(na + nb - 1);
+        polmul64s(a, b, full.data(), (int)na - 1, (int)nb - 1, p_);
+        std::copy(full.begin() + (nb - 1), full.begin() + na, c);
+        return;
+    }
+    cyclic(a, na, b, nb, ceil_log2(na), nb - 1, na - nb + 1, c, threads);
 }
 
 void PolyRing::inverse(const UINT64 *a, size_t na, size_t n, UINT64 *q) const {
-    // Newton: q <- q + q (1 - a q) mod x^2m.
-    std::vector<UINT64> g{modinv64s((long long)a[0], (long long)p_)};
+    // Newton: g <- g - g (a g - 1) mod x^m2, m2 = 2m; a g - 1 vanishes below
+    // x^m, and its words m .. m2 - 1 are a middle product of a[1 .. m2) by g.
+    std::vector<UINT64> g{modinv64s((long long)a[0], (long long)p_)}, shifted, e, corr;
     for (size_t m = 1; m < n;) {
-        const size_t m2 = std::min(2 * m, n);
-        std::vector<UINT64> e(std::min(na, m2) + g.size() - 1), f(m2 + g.size() - 1);
-        mul(a, std::min(na, m2), g.data(), g.size(), e.data());
-        e.resize(m2, 0);
-        // e = a g - 1, zero below x^m
-        std::vector<UINT64> hi(e.begin() + m, e.end());
-        std::vector<UINT64> corr(hi.size() + g.size() - 1);
-        mul(hi.data(), hi.size(), g.data(), g.size(), corr.data());
-        g.resize(m2, 0);
-        for (size_t i = m; i < m2; ++i) g[i] = neg64s(corr[i - m], p_);
+        const size_t m2 = std::min(2 * m, n), h = m2 - m;
+        shifted.assign(m2 - 1, 0);
+        if (na > 1) std::copy(a + 1, a + std::min(na, m2), shifted.begin());
+        e.resize(h);
+        middle(shifted.data(), m2 - 1, g.data(), m, e.data());
+        corr.resize(2 * h - 1);
+        mul(e.data(), h, g.data(), h, corr.data());
+        g.resize(m2);
+        for (size_t i = 0; i < h; ++i) g[m + i] = neg64s(corr[i], p_);
         m = m2;
     }
     std::copy(g.begin(), g.begin() + n, q);
@@ -71,46 +325,138 @@ void PolyRing::divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, st
 }
 
 void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const {
-    std::vector<UINT64> x(m);
-    UINT64 v = 1;
-    for (size_t i = 0; i < m; ++i, v = mulrec64(v, w, R_)) x[i] = v;
     if (na == 0) {
         std::fill(out, out + m, 0);
         return;
     }
-    polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
+    if (m < 16 || m < cross_.middle / 4) {  // a few words each: Horner's rule
+        std::vector<UINT64> x(m);
+        UINT64 v = 1;
+        for (size_t i = 0; i < m; ++i, v = mulrec64(v, w, R_)) x[i] = v;
+        polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
+        return;
+    }
+    // a mod x^m - 1 by the transform of length m = 2^l, which leaves
+    // a(z^bitrev(q)) at q for the tables' z of order m; w = z^s (s odd,
+    // found bit by bit: (w z^-s')^(2^(l-1-j)) is 1 or -1 as bit j of s).
+    const int l = ceil_log2(m);
+    std::vector<UINT64> f(m, 0);
+    for (size_t i = 0; i < na; ++i) f[i & (m - 1)] = add64s(f[i & (m - 1)], a[i], p_);
+    prepare(l);
+    UINT64 z = tables_->root;
+    for (int i = l; i < k_; ++i) z = mulrec64(z, z, R_);
+    const UINT64 zi = powmodP64s(z, (long long)m - 1, p_, R_);
+    UINT64 s = 0;
+    for (int j = 0; j < l; ++j) {
+        UINT64 x = mulrec64(w, powmodP64s(zi, (long long)s, p_, R_), R_);
+        for (int i = 0; i < l - 1 - j; ++i) x = mulrec64(x, x, R_);
+        if (x != 1) s |= UINT64(1) << j;
+    }
+    transform(f.data(), l, m >= kThreadedLength ? threads_ : 1, false);
+    for (size_t i = 0; i < m; ++i) {
+        out[i] = reduce_once(f[bit_reverse((size_t)((s * i) & (m - 1)), l)], p_);
+    }
 }
 
+namespace {
+
+// body(i, threads) for each node i < count: spread over the threads when
+// there are as many nodes, else each node with a share of them.
+void for_nodes(int threads, size_t count, const std::function<void(size_t, int)> &body) {
+    if (threads <= 1 || count <= 1) {
+        for (size_t i = 0; i < count; ++i) body(i, threads);
+    } else if (count >= (size_t)threads) {
+        parallel_for(threads, (long)count, (long)std::max<size_t>(1, count / (8 * threads)), [&](long b, long e) {
+            for (long i = b; i < e; ++i) body((size_t)i, 1);
+        });
+    } else {
+        parallel_for((int)count, (long)count, 1, [&](long i, long) { body((size_t)i, threads / (int)count); });
+    }
+}
+
+}  // namespace
+
 ProductTree::ProductTree(const PolyRing &R, const UINT64 *m, size_t n) : R_(R), n_(n) {
-    levels_.emplace_back();
-    for (size_t j = 0; j < n; ++j) levels_[0].push_back({neg64s(m[j], R.p()), 1});
+    levels_.emplace_back(n);
+    for (size_t j = 0; j < n; ++j) levels_[0][j] = {neg64s(m[j], R.p()), 1};
     while (levels_.back().size() > 1) {
         const auto &below = levels_.back();
-        std::vector<std::vector<UINT64>> up;
-        for (size_t i = 0; i + 1 < below.size(); i += 2) {
-            std::vector<UINT64> c(below[i].size() + below[i + 1].size() - 1);
-            R.mul(below[i].data(), below[i].size(), below[i + 1].data(), below[i + 1].size(), c.data());
-            up.push_back(std::move(c));
-        }
-        if (below.size() & 1) up.push_back(below.back());
+        std::vector<std::vector<UINT64>> up((below.size() + 1) / 2);
+        for_nodes(R.threads(), below.size() / 2, [&](size_t i, int threads) {
+            const std::vector<UINT64> &x = below[2 * i], &y = below[2 * i + 1];
+            up[i].resize(x.size() + y.size() - 1);
+            R.mul(x.data(), x.size(), y.data(), y.size(), up[i].data(), threads);
+        });
+        if (below.size() & 1) up.back() = below.back();
         levels_.push_back(std::move(up));
     }
 }
 
 const std::vector<UINT64> &ProductTree::product() const { return levels_.back()[0]; }
 
+// 1 / rev(product) mod y^n, made once, by the first evaluation.
+const std::vector<UINT64> &ProductTree::root_inverse() const {
+    std::lock_guard<std::mutex> hold(cache_->lock);
+    if (cache_->inverse.empty()) {
+        const std::vector<UINT64> &P = product();
+        std::vector<UINT64> rev(P.rbegin(), P.rend());
+        cache_->inverse.resize(n_);
+        R_.inverse(rev.data(), rev.size(), n_, cache_->inverse.data());
+    }
+    return cache_->inverse;
+}
+
+// Transposed evaluation (faster than remainders down the tree, which divide
+// at every node; bench_fastpoly): with deg a < n, w_v = the coefficients of
+// x^-1 .. x^-d of a / P_v, d = deg P_v, is rev_n(a) / rev(P) mod y^n at the
+// root; a child's is its parent's times its sibling P_s, a middle product
+// with rev(P_s); at a leaf x - m_j, a(m_j).
 void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
-    // Remainders down the tree.
-    std::vector<std::vector<UINT64>> rem(1);
-    R_.divrem(a, na, product().data(), product().size(), nullptr, &rem[0]);
+    const size_t n = n_;
+    const UINT64 p = R_.p();
+    const RECIP rec = R_.recip();
+    std::vector<UINT64> reduced;
+    if (na > n) {
+        R_.divrem(a, na, product().data(), n + 1, nullptr, &reduced);
+        a = reduced.data();
+        na = n;
+    }
+    std::vector<std::vector<UINT64>> w(1, std::vector<UINT64>(2 * n - 1, 0));
+    {
+        std::vector<UINT64> ra(n, 0);
+        for (size_t i = 0; i < na; ++i) ra[n - 1 - i] = a[i];
+        R_.mul(ra.data(), n, root_inverse().data(), n, w[0].data());
+        w[0].resize(n);
+    }
+    // c[i] = sum_l s[l] w[i + l] for i < nc: the child's words from its sibling s.
+    auto down = [&](const std::vector<UINT64> &wv, const std::vector<UINT64> &s, std::vector<UINT64> &c, int threads) {
+        c.resize(wv.size() - s.size() + 1);
+        if (s.size() <= 16) {
+            for (size_t i = 0; i < c.size(); ++i) {
+                UINT64 sum = 0;
+                for (size_t l = 0; l < s.size(); ++l) sum = add64s(sum, mulrec64(wv[i + l], s[l], rec), p);
+                c[i] = sum;
+            }
+            return;
+        }
+        std::vector<UINT64> rev(s.rbegin(), s.rend());
+        R_.middle(wv.data(), wv.size(), rev.data(), rev.size(), c.data(), threads);
+    };
     for (size_t l = levels_.size() - 1; l-- > 0;) {
         const auto &nodes = levels_[l];
         std::vector<std::vector<UINT64>> next(nodes.size());
-        for (size_t i = 0; i < nodes.size(); ++i)
-            R_.divrem(rem[i / 2].data(), rem[i / 2].size(), nodes[i].data(), nodes[i].size(), nullptr, &next[i]);
-        rem = std::move(next);
+        for_nodes(R_.threads(), w.size(), [&](size_t i, int threads) {
+            if (2 * i + 1 == nodes.size()) {  // carried up alone
+                next[2 * i] = std::move(w[i]);
+                return;
+            }
+            down(w[i], nodes[2 * i + 1], next[2 * i], threads);
+            down(w[i], nodes[2 * i], next[2 * i + 1], threads);
+            std::vector<UINT64>().swap(w[i]);
+        });
+        w = std::move(next);
     }
-    for (size_t j = 0; j < n_; ++j) values[j] = rem[j].empty() ? 0 : rem[j][0];
+    for (size_t j = 0; j < n; ++j) values[j] = w[j][0];
 }
 
 }  // namespace sparse_interp

@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+#include "fastpoly.h"
+#include "feedback.h"
 #include "field.h"
 #include "roots.h"
 
@@ -23,7 +25,9 @@ int check_points(UINT64 q, long double D) {
 
 double estimated_work(double t, double log2_coeff, int shifts) {
     const double primes = log2_coeff >= 0 ? std::ceil((log2_coeff + 1) / 62) + 1 : 2;
-    return t * t * (30 + 3 * (primes + shifts));
+    // Berlekamp-Massey on 2t values (4 t^2 below its crossover), the roots
+    // and the solve at the first prime 26 t^2, each further solve 3 t^2.
+    return feedback_work(2 * t) + t * t * (26 + 3 * (primes + shifts));
 }
 
 void parallel_for(int threads, long count, long chunk, const std::function<void(long, long)> &body) {
@@ -148,59 +152,68 @@ void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &a
     });
 }
 
-// The c_j with a_i = sum_j c_j m_j^i for i < t (m distinct and non-zero),
-// for any number of sequences a over the same m. With Lambda = prod (x - m_j):
-// sum_i a_i * coeff_i(Lambda / (x - m_j)) = c_j * Lambda'(m_j), and the left
-// side is P(m_j) for P = the coefficients t .. 2t-1 of Lambda(x) * sum_i a_i
-// x^(t-1-i). So c_j = P(m_j) / Lambda'(m_j): one product and one multipoint
-// evaluation per sequence, O(t^2), Lambda and 1 / Lambda'(m_j) once.
-class Vandermonde {
-public:
-    // When L is given, it must be Lambda: else the m are not the roots of the
-    // feedback polynomial, and the values not those of a polynomial within
-    // the bounds.
-    Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L = nullptr)
-        : m_(m), p_(p), threads_(threads), t_((int)m.size()) {
-        if (t_ == 0) return;
-        lambda_.resize(t_ + 1);
-        std::vector<UINT64> scratch(t_), dlambda(t_);
-        polLambda64s(m.data(), t_, lambda_.data(), scratch.data(), p);
-        if (L && !std::equal(lambda_.begin(), lambda_.end(), L->begin()))
-            throw Failure("the values are not those of a polynomial within the degree bounds (the feedback "
-                          "polynomial is no product of monomial values)");
-        const int dd = poldiff64s(lambda_.data(), t_, dlambda.data(), p);
-        inverse_.resize(t_);
-        parallel_for(threads, t_, 256, [&](long b, long e) {
-            polmultieval64s(dlambda.data(), dd, m.data() + b, inverse_.data() + b, (int)(e - b), p);
-            for (long j = b; j < e; ++j) {
-                if (inverse_[j] == 0) throw Failure("internal error: repeated monomial value");
-                inverse_[j] = modinv64s((long long)inverse_[j], (long long)p);
-            }
-        });
-    }
-    // Each solved coefficient is counted in *done, when given.
-    std::vector<UINT64> solve(const UINT64 *a, std::atomic<long> *done = nullptr) const {
-        const int t = t_;
-        if (t == 0) return {};
-        std::vector<UINT64> arev(t), product(2 * t), c(t);
-        for (int i = 0; i < t; ++i) arev[i] = a[t - 1 - i];
-        polmul64s(lambda_.data(), arev.data(), product.data(), t, t - 1, p_);
-        const UINT64 *P = product.data() + t;
-        const RECIP R = recip1(p_);
-        parallel_for(threads_, t, 256, [&](long b, long e) {
-            polmultieval64s(P, t - 1, m_.data() + b, c.data() + b, (int)(e - b), p_);
-            for (long j = b; j < e; ++j) c[j] = mulrec64(c[j], inverse_[j], R);
-            if (done) *done += e - b;
-        });
-        return c;
-    }
+}  // namespace
 
-private:
-    const std::vector<UINT64> &m_;
-    UINT64 p_;
-    int threads_, t_;
-    std::vector<UINT64> lambda_, inverse_;
-};
+// Terms from which the solve takes the product tree of the m_j, by
+// transforms (bench_fastpoly, one thread, p in (2^62, 2^63)); the library's
+// quadratic kernels below, and for a p (a given modulus) whose p - 1 lacks
+// the 2-part for transforms of 2t words.
+constexpr int kTreeSolve = 320;  // measured: even at about 280
+
+Vandermonde::Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L,
+                         Route route)
+    : m_(m), p_(p), threads_(threads), t_((int)m.size()) {
+    if (t_ == 0) return;
+    std::vector<UINT64> dlambda(t_);
+    const bool tree = route == Route::tree ||
+                      (route == Route::measured && t_ >= kTreeSolve && ceil_log2(2 * (UINT64)t_) <= two_adic(p - 1));
+    if (!tree) {
+        std::vector<UINT64> scratch(t_);
+        lambda_.resize(t_ + 1);
+        polLambda64s(m.data(), t_, lambda_.data(), scratch.data(), p);
+    } else {
+        ring_.reset(new PolyRing(p, threads));
+        tree_.reset(new ProductTree(*ring_, m.data(), m.size()));
+        lambda_ = tree_->product();
+    }
+    if (L && !std::equal(lambda_.begin(), lambda_.end(), L->begin()))
+        throw Failure("the values are not those of a polynomial within the degree bounds (the feedback "
+                      "polynomial is no product of monomial values)");
+    const int dd = poldiff64s(lambda_.data(), t_, dlambda.data(), p);
+    inverse_.resize(t_);
+    if (tree_) tree_->evaluate(dlambda.data(), (size_t)dd + 1, inverse_.data());
+    parallel_for(threads, t_, 256, [&](long b, long e) {
+        if (!tree_) polmultieval64s(dlambda.data(), dd, m.data() + b, inverse_.data() + b, (int)(e - b), p);
+        for (long j = b; j < e; ++j) {
+            if (inverse_[j] == 0) throw Failure("internal error: repeated monomial value");
+            inverse_[j] = modinv64s((long long)inverse_[j], (long long)p);
+        }
+    });
+}
+
+Vandermonde::~Vandermonde() = default;
+
+std::vector<UINT64> Vandermonde::solve(const UINT64 *a, std::atomic<long> *done) const {
+    const int t = t_;
+    if (t == 0) return {};
+    std::vector<UINT64> arev(t), product(2 * t), c(t);
+    for (int i = 0; i < t; ++i) arev[i] = a[t - 1 - i];
+    if (tree_)
+        ring_->mul(lambda_.data(), t + 1, arev.data(), t, product.data());
+    else
+        polmul64s(lambda_.data(), arev.data(), product.data(), t, t - 1, p_);
+    const UINT64 *P = product.data() + t;
+    if (tree_) tree_->evaluate(P, t, c.data());
+    const RECIP R = recip1(p_);
+    parallel_for(threads_, t, 256, [&](long b, long e) {
+        if (!tree_) polmultieval64s(P, t - 1, m_.data() + b, c.data() + b, (int)(e - b), p_);
+        for (long j = b; j < e; ++j) c[j] = mulrec64(c[j], inverse_[j], R);
+        if (done) *done += e - b;
+    });
+    return c;
+}
+
+namespace {
 
 std::string sci(double x) {
     char buf[32];
@@ -231,7 +244,10 @@ int size_bits(const Kronecker &K) { return std::max(1, ceil_log2(K.size)); }
 // of k beyond s cost Graeffe about one squaring of the feedback polynomial;
 // and k <= 40 leaves at least 2^22 values of c in c*2^k + 1 (for s <= 40),
 // some 10^5 primes a seed may draw: a coefficient that every one of them
-// divides has millions of bits (far more for small sizes).
+// divides has millions of bits (far more for small sizes). It also leaves
+// p - 1 the 2-part the transforms need for every t the size or the term
+// limit allows (transform_bits: k >= s + 3 for s <= 37, else k >= 40 with
+// t <= 2^29).
 int first_order_bits(const Kronecker &K) { return std::max(size_bits(K), std::min(size_bits(K) + 20, 40)); }
 
 // The random route. The first prime's order 2^k, k = 50 (or the bits of the
@@ -248,14 +264,20 @@ int further_order_bits(size_t t) { return std::min(56, std::max(40, 2 * ceil_log
 // Orders below this do not serve the random route modulo a given prime.
 constexpr int kRandomModulusBits = 40;
 
-// A fresh prime and the order of the point used there: a prime c*2^k + 1
-// (c drawn) with the order 2^k; for k beyond 61 or with no prime of that
-// form left, a prime with p - 1 smooth and order p - 1 (> 2^62).
-std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, int k, std::set<UINT64> &used) {
+// log2 of the transform length that t terms take at a prime: four times
+// the longest product of the steps after the probes (2t words, the solve's).
+int transform_bits(size_t t) { return ceil_log2(8 * (UINT64)std::max<size_t>(t, 1)); }
+
+// A fresh prime and the order of the point used there: a prime c*2^j + 1,
+// j = max(k, transform) (c drawn), with the order 2^k (its subgroup of the
+// 2^j: the transforms take 2^transform); for k beyond 61 or with no prime of
+// that form left, a prime c*2^j + 1 (j at least 24) with p - 1 smooth and
+// order p - 1 (> 2^62).
+std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, int k, std::set<UINT64> &used, int transform = 0) {
     if (k <= 61)
-        if (UINT64 p = draw_prime(rng, k, used)) return {p, 1ULL << k};
+        if (UINT64 p = draw_prime(rng, std::max(k, transform), used)) return {p, 1ULL << k};
     for (;;) {
-        UINT64 p = draw_prime(rng, 24, used);
+        UINT64 p = draw_prime(rng, std::max(24, transform), used);
         if (!smooth_factors(p - 1, kSmoothLimit).empty()) return {p, p - 1};
     }
 }
@@ -294,7 +316,11 @@ Sequence feedback(const BlackBox &f, const Field &F, const std::vector<UINT64> &
     // unless the sequence settles first.
     const long cap = (long)std::min<long double>(3 * size + 2, 2 * (long double)s.max_terms + 4 * margin);
     Sequence q;
-    std::vector<UINT64> &a = q.a, &L = q.L, W;
+    std::vector<UINT64> &a = q.a, &L = q.L;
+    // Each batch runs Berlekamp-Massey on all values so far, quasi-linear in
+    // their number from the crossover on; the batches grow by half at least,
+    // so the total stays within a few times the last one.
+    const PolyRing R(p, s.threads);
     long N = 0, target = std::min<long>(32, cap);
     int &t = q.t;
     for (;;) {
@@ -308,12 +334,14 @@ Sequence feedback(const BlackBox &f, const Field &F, const std::vector<UINT64> &
         long zeros = 0;
         while (zeros < N && a[N - 1 - zeros] == 0) ++zeros;
         const long used = (N - zeros) & ~1L;
-        limit_work((double)used * used, "Berlekamp-Massey on " + std::to_string(used) + " values", s);
+        limit_work(feedback_work((double)used), "Berlekamp-Massey on " + std::to_string(used) + " values", s);
         t0 = Clock::now();
         if (s.progress) s.progress->set("Berlekamp-Massey", 0, N);
         L.assign(N / 2 + 1, 0);
-        W.assign(6 * (N / 2) + 3, 0);
-        t = BerlekampMassey64s(a.data(), (int)N, L.data(), W.data(), p);
+        t = feedback_polynomial(R, a.data(), (size_t)N, L.data(), [&](size_t settled) {
+            if (s.progress) s.progress->done = (long)settled;
+            poll(s);
+        });
         if (s.progress) s.progress->done = N;
         times.berlekamp_massey += seconds_since(t0);
         if (t > s.max_terms)
@@ -392,7 +420,7 @@ Support first_prime_kronecker(const BlackBox &f, const Field &F, const Kronecker
     t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("solve", t);
-    sup.residue = Vandermonde(roots, p, s.threads, &q.L).solve(q.a.data(), s.progress ? &s.progress->done : nullptr);
+    sup.residue = Vandermonde(roots, p, s.threads, &q.L, route_of(s)).solve(q.a.data(), s.progress ? &s.progress->done : nullptr);
     times.solve += seconds_since(t0);
     return sup;
 }
@@ -459,7 +487,7 @@ Support first_prime_random(const BlackBox &f, const Field &F, const std::vector<
     t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("solve", t);
-    const Vandermonde V(roots, p, s.threads, &q.L);
+    const Vandermonde V(roots, p, s.threads, &q.L, route_of(s));
     sup.residue = V.solve(q.a.data(), s.progress ? &s.progress->done : nullptr);
     const std::string mismatch =
         "the values are not those of a polynomial within the degree bounds, or two of its monomials took one value "
@@ -529,7 +557,7 @@ bool known_support(const BlackBox &f, const Field &F, const std::vector<UINT64> 
     draw_values(f, F, point_of(F, spoint), nullptr, 0, t, a.data(), threads, s);
     eval_time += seconds_since(t0);
     t0 = Clock::now();
-    c = Vandermonde(m, F.p(), threads).solve(a.data());
+    c = Vandermonde(m, F.p(), threads, nullptr, route_of(s)).solve(a.data());
     solve_time += seconds_since(t0);
     return true;
 }
@@ -629,7 +657,7 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
         std::vector<uint64_t> seeds;
         for (long b = 0; b < batch; ++b) {
             const std::pair<UINT64, UINT64> q =
-                draw_field(rng, K.fits ? size_bits(K) : further_order_bits(t), used);
+                draw_field(rng, K.fits ? size_bits(K) : further_order_bits(t), used, transform_bits(t));
             fields.emplace_back(new Field(q.first, rng, q.second));
             if (!K.fits) seeds.push_back(rng());
         }
