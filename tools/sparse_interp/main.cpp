@@ -246,6 +246,7 @@ struct Plugin {
 // The black box of --det: its matrix, drawn at once.
 struct Determinant {
     determinant_box d{};
+    bool given = false;
     std::string text;  // M,V,SEED as given
     ~Determinant() { determinant_free(&d); }
 
@@ -316,6 +317,7 @@ int main(int argc, char **argv) {
                 black_box = value();
             } else if (a == "--det") {
                 det.text = value();
+                det.given = true;
             } else if (a == "--rational") {
                 rational = true;
             } else if (a == "--file") {
@@ -355,7 +357,7 @@ int main(int argc, char **argv) {
                 throw Usage("one expression only (quote it)");
             }
         }
-        if (example + have_text + !random.empty() + !black_box.empty() + !det.text.empty() != 1)
+        if (example + have_text + !random.empty() + !black_box.empty() + det.given != 1)
             throw Usage(
                 "give exactly one of EXPR, -, --file F, --random T,N,D,SEED, --example, --black-box FILE.so, "
                 "--det M,V,SEED");
@@ -372,7 +374,7 @@ int main(int argc, char **argv) {
             if (!have_degrees) degrees.assign(vars, degree);
             nvars = (int)vars;
             plugin.load(black_box);
-        } else if (!det.text.empty()) {
+        } else if (det.given) {
             int m, v;
             uint64_t det_seed;
             if (const char *bad = determinant_parse(det.text.c_str(), &m, &v, &det_seed))
@@ -380,8 +382,9 @@ int main(int argc, char **argv) {
             det.d.m = m;
             det.d.v = v;
             if (det.terms() > max_terms)
-                throw InputError("too many terms: --det " + det.text + " has up to " +
-                                 std::to_string((long long)std::min(det.terms(), 1e18)) +
+                throw InputError("too many terms: --det " + det.text + " has " +
+                                 (det.terms() < 1e18 ? "up to " + std::to_string((long long)det.terms())
+                                                     : std::string("more than 10^18")) +
                                  " terms (C(M+V-1, V-1)), above --max-terms " + std::to_string(max_terms));
             if (determinant_make(&det.d, m, v, det_seed)) {
                 fprintf(stderr, "sparse-interp: out of memory\n");
@@ -407,7 +410,7 @@ int main(int argc, char **argv) {
             if (read) text = read_input(source);
             read_expression(example ? kExample : text, e);
         }
-        if (black_box.empty() && det.text.empty()) {
+        if (black_box.empty() && !det.given) {
             if (degree >= 0) e.degree.assign(e.names.size(), degree);
             degrees = e.degree;
             nvars = (int)e.names.size();
