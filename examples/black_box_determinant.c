@@ -202,6 +202,9 @@ static void plugin_draw(void) {
     if (determinant_make(&plugin_box, m, v, seed)) strcpy(plugin_error, "out of memory");
 }
 
+/* At unloading (dlclose, or the program's end). */
+__attribute__((destructor)) static void plugin_release(void) { determinant_free(&plugin_box); }
+
 int black_box(void *ctx, const uint64_t *points, long count, uint64_t *values, uint64_t p) {
     (void)ctx;
     int state = __atomic_load_n(&plugin_state, __ATOMIC_ACQUIRE);
