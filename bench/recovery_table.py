@@ -116,6 +116,8 @@ def main():
                 break
             continue
         sec, values = phases(text)
+        if set(PHASES) - set(sec) or not values:
+            sys.exit("recovery_table: no phase table in the output of --det %s:\n%s" % (spec, text))
         after = sum(sec.get(p, 0) for p in AFTER_PROBES)
         words = (rss - base - 8 * values) / 8 / t
         row = head + [str(values)] + ["%.3f" % sec.get(p, 0) for p in PHASES[:-1]]
