@@ -104,9 +104,9 @@ def main():
     sys.stdout.flush()
     for m in [int(s) for s in a.sizes.split(",") if s]:
         t = terms(m, a.vars)
-        spec = "%d,%d,%d" % (m, a.vars, a.seed)
-        print("recovery_table: --det %s (T = %d) ..." % (spec, t), file=sys.stderr, flush=True)
-        code, text, rss, wall = run(tool, ["--det", spec] + common, a.timeout)
+        size = "%d,%d,%d" % (m, a.vars, a.seed)
+        print("recovery_table: --det %s (T = %d) ..." % (size, t), file=sys.stderr, flush=True)
+        code, text, rss, wall = run(tool, ["--det", size] + common, a.timeout)
         head = [a.label, str(m), str(a.vars), str(t)]
         if code != 0:
             why = "over %g s" % a.timeout if code is None else "exit %d: %s" % (
@@ -117,7 +117,7 @@ def main():
             continue
         sec, values = phases(text)
         if set(PHASES) - set(sec) or not values:
-            sys.exit("recovery_table: no phase table in the output of --det %s:\n%s" % (spec, text))
+            sys.exit("recovery_table: no phase table in the output of --det %s:\n%s" % (size, text))
         after = sum(sec.get(p, 0) for p in AFTER_PROBES)
         words = (rss - base - 8 * values) / 8 / t
         row = head + [str(values)] + ["%.3f" % sec.get(p, 0) for p in PHASES[:-1]]
