@@ -368,9 +368,10 @@ TEST(Engine, BadInputAndFailures) {
 }
 
 #ifdef SPARSE_INTERP_PLUGIN
-// The example's compiled determinant: loaded here and run through the
-// interface, and through sparse-interp --black-box, against its expansion by
-// permutations as an expression.
+// The example's compiled determinant (4 x 4 in 4 variables without
+// SPARSE_INTERP_DET): loaded here and run through the interface, and through
+// sparse-interp --black-box, against the tool's own --det 4,4,1 (which the
+// tool's tests check against the expansion by permutations).
 TEST(Engine, CompiledBlackBox) {
     void *handle = dlopen(SPARSE_INTERP_PLUGIN, RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(handle) << dlerror();
@@ -381,21 +382,7 @@ TEST(Engine, CompiledBlackBox) {
     ASSERT_EQ(sparseinterp_run(job.get(), box, nullptr), SPARSEINTERP_OK) << sparseinterp_error(job.get());
     const std::string got = result(job.get(), 4);
     dlclose(handle);
-    // Entry (i, j) = (i + 1) * x[(i + j) % 4] + (j - i) * x[j] + i - j.
-    auto entry = [](int i, int j) {
-        return "(" + std::to_string(i + 1) + "*x" + std::to_string((i + j) % 4 + 1) + " + " + std::to_string(j - i) +
-               "*x" + std::to_string(j + 1) + " + " + std::to_string(i - j) + ")";
-    };
-    std::string expansion;
-    int perm[4] = {0, 1, 2, 3};
-    do {
-        int inversions = 0;
-        for (int a = 0; a < 4; ++a)
-            for (int b = a + 1; b < 4; ++b) inversions += perm[a] > perm[b];
-        expansion += inversions % 2 ? " - " : " + ";
-        for (int i = 0; i < 4; ++i) expansion += (i ? "*" : "") + entry(i, perm[i]);
-    } while (std::next_permutation(perm, perm + 4));
-    Outcome want = run({"--quiet", "0" + expansion});
+    Outcome want = run({"--quiet", "--det", "4,4,1"});
     ASSERT_EQ(want.status, 0) << want.err;
     EXPECT_EQ(got + "\n", want.out);
     EXPECT_GT(sparseinterp_terms(job.get()), 20);
@@ -412,11 +399,7 @@ TEST(Engine, CompiledBlackBox) {
 // A plug-in that cannot be used: status 2 and a message, never a result.
 TEST(Engine, CompiledBlackBoxRefused) {
     const std::string so = SPARSE_INTERP_PLUGIN;
-    struct Case {
-        std::vector<std::string> args;
-        const char *message;
-    };
-    const std::vector<Case> cases = {
+    expect_refused({
         {{"--black-box", "/nonexistent/box.so", "--vars", "2", "--degree", "3"}, "cannot load the black box"},
         {{"--black-box", so + ":no_such_box", "--vars", "4", "--degree", "4"}, "no function 'no_such_box'"},
         {{"--black-box", so, "--degree", "4"}, "--black-box needs --vars"},
@@ -425,14 +408,7 @@ TEST(Engine, CompiledBlackBoxRefused) {
         {{"--black-box", so, "x + 1", "--vars", "4", "--degree", "4"}, "give exactly one of"},
         {{"--vars", "2", "x + 1"}, "--vars and --degrees go with --black-box"},
         {{"--black-box", so, "--vars", "4", "--degree", "4611686018427387903"}, "degree bound too large"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.message);
-        Outcome r = run(c.args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    }
+    });
     // Bounds too small for the determinant: the check (or the support) fails.
     Outcome small = run({"--black-box", so, "--vars", "4", "--degree", "1"});
     EXPECT_EQ(small.status, 1);

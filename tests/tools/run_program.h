@@ -69,6 +69,23 @@ inline Outcome run(std::vector<std::string> args, const std::string &input = "")
     return r;
 }
 
+// Runs refused at once: status 2, nothing on standard output, and the
+// message somewhere on standard error.
+struct Refusal {
+    std::vector<std::string> args;
+    const char *message;
+};
+
+inline void expect_refused(const std::vector<Refusal> &cases) {
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.message);
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
 
 #endif

@@ -4,7 +4,7 @@
 // black box is an expression of the stand-in host evaluated by eval64s, or a
 // compiled function loaded from a shared object.
 //
-//   sparse-interp [options] EXPR | - | --file F | --black-box FILE.so[:SYMBOL]
+//   sparse-interp [options] EXPR | - | --file F | --black-box FILE.so[:SYMBOL] | --det M,V,SEED
 //
 // Run with --help for the options. The result goes to standard output in the
 // syntax of the input; the phase times, the progress line and messages go to
@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <string>
 #include <thread>
 
+#include "black_box_determinant.h"
 #include "expr.h"
 #include "sparseinterp.h"
 
@@ -37,6 +39,7 @@ const char kUsage[] =
     "       sparse-interp [options] -          EXPR read from standard input\n"
     "       sparse-interp [options] --file F   EXPR read from the file F\n"
     "       sparse-interp [options] --black-box FILE.so[:SYMBOL] --vars N --degree D\n"
+    "       sparse-interp [options] --det M,V,SEED\n"
     "Recovers the expanded polynomial behind EXPR, evaluating it only modulo primes.\n"
     "EXPR, e.g. \"(x + 2*y - 1)^5 - x*y\": integers of any size, names, ( ) and\n"
     "  ^ or **  power (binds tightest, one per factor): x^3, x**3, x^(3), (x+1)^2\n"
@@ -75,6 +78,12 @@ const char kUsage[] =
     "  --vars N             the number of variables of --black-box (1 or more; an\n"
     "                       expression has at most 63, the stand-in host's limit)\n"
     "  --degrees D1,...,DN  degree bound per variable of --black-box\n"
+    "  --det M,V,SEED       the determinant of an M x M matrix of random linear\n"
+    "                       forms in x1..xV (coefficients in [-9, 9] drawn from\n"
+    "                       SEED) instead of EXPR, evaluated by elimination mod p:\n"
+    "                       degree M, at most C(M+V-1, V-1) terms, M^3/3 products\n"
+    "                       a point whatever its number of terms (a benchmark).\n"
+    "                       The same black box as examples/black_box_determinant.c\n"
     "  --rational           rational coefficients, printed a/b in lowest terms\n"
     "                       (1/3*x - 2/7*y): the syntax of EXPR has no division,\n"
     "                       so such a result cannot be given back as EXPR. Without\n"
@@ -234,6 +243,40 @@ struct Plugin {
     }
 };
 
+// The black box of --det: its matrix, drawn at once.
+struct Determinant {
+    determinant_box d{};
+    bool given = false;
+    std::string text;  // M,V,SEED as given
+    ~Determinant() { determinant_free(&d); }
+
+    // Up to C(m + v - 1, v - 1) terms: the monomials of degree m.
+    double terms() const {
+        double c = 1;
+        for (int k = 1; k < d.v; ++k) c = c * (d.m + k) / k;
+        return std::round(c);
+    }
+
+    // log2 of Hadamard's bound on the coefficients: each is an integral of
+    // the determinant over the torus |x1| = .. = |xv| = 1, where row i has
+    // Euclidean norm at most the root of the sum over j of (sum over k of
+    // |c[i][j][k]|)^2.
+    double log2_coeff() const {
+        double bits = 0;
+        for (int i = 0; i < d.m; ++i) {
+            double row = 0;
+            for (int j = 0; j < d.m; ++j) {
+                double entry = 0;
+                for (int k = 0; k < d.v; ++k) entry += std::abs(d.coef[((size_t)i * d.m + j) * d.v + k]);
+                row += entry * entry;
+            }
+            if (row == 0) return 0;  // a zero row: the determinant is 0
+            bits += 0.5 * std::log2(row);
+        }
+        return bits;
+    }
+};
+
 // The exit status of an engine status: 2 for bad input or a refused job, 1
 // for a run without a result.
 int exit_status(int status) { return status == SPARSEINTERP_REFUSED ? 2 : 1; }
@@ -244,6 +287,7 @@ int main(int argc, char **argv) {
     Expression e;
     std::vector<long long> degrees;  // of the black box
     Plugin plugin;
+    Determinant det;
     int threads = 1, nvars = 0;
     uint64_t seed = 1, modulus = 0;
     long max_terms = 10000000;
@@ -271,6 +315,9 @@ int main(int argc, char **argv) {
                 vars = number("--vars", value(), 1, INT_MAX);
             } else if (a == "--black-box") {
                 black_box = value();
+            } else if (a == "--det") {
+                det.text = value();
+                det.given = true;
             } else if (a == "--rational") {
                 rational = true;
             } else if (a == "--file") {
@@ -310,8 +357,10 @@ int main(int argc, char **argv) {
                 throw Usage("one expression only (quote it)");
             }
         }
-        if (example + have_text + !random.empty() + !black_box.empty() != 1)
-            throw Usage("give exactly one of EXPR, -, --file F, --random T,N,D,SEED, --example, --black-box FILE.so");
+        if (example + have_text + !random.empty() + !black_box.empty() + det.given != 1)
+            throw Usage(
+                "give exactly one of EXPR, -, --file F, --random T,N,D,SEED, --example, --black-box FILE.so, "
+                "--det M,V,SEED");
         if (black_box.empty() && (vars >= 0 || have_degrees))
             throw Usage("--vars and --degrees go with --black-box (an expression's variables come from it)");
         if (!black_box.empty()) {
@@ -325,6 +374,24 @@ int main(int argc, char **argv) {
             if (!have_degrees) degrees.assign(vars, degree);
             nvars = (int)vars;
             plugin.load(black_box);
+        } else if (det.given) {
+            int m, v;
+            uint64_t det_seed;
+            if (const char *bad = determinant_parse(det.text.c_str(), &m, &v, &det_seed))
+                throw Usage(std::string("--det ") + bad + ", not '" + det.text + "'");
+            det.d.m = m;
+            det.d.v = v;
+            if (det.terms() > max_terms)
+                throw InputError("too many terms: --det " + det.text + " has " +
+                                 (det.terms() < 1e18 ? "up to " + std::to_string((long long)det.terms())
+                                                     : std::string("more than 10^18")) +
+                                 " terms (C(M+V-1, V-1)), above --max-terms " + std::to_string(max_terms));
+            if (determinant_make(&det.d, m, v, det_seed)) {
+                fprintf(stderr, "sparse-interp: out of memory\n");
+                return 1;
+            }
+            degrees.assign(v, degree >= 0 ? degree : m);
+            nvars = v;
         } else if (!random.empty()) {
             // Fields in order: a missing one (or a fifth) is found when its
             // turn comes, after the fields before it are read.
@@ -343,7 +410,7 @@ int main(int argc, char **argv) {
             if (read) text = read_input(source);
             read_expression(example ? kExample : text, e);
         }
-        if (black_box.empty()) {
+        if (black_box.empty() && !det.given) {
             if (degree >= 0) e.degree.assign(e.names.size(), degree);
             degrees = e.degree;
             nvars = (int)e.names.size();
@@ -363,7 +430,10 @@ int main(int argc, char **argv) {
         return 1;
     }
     SPARSEINTERP *J = job.get();
-    if (!plugin.box) {
+    if (det.d.coef) {
+        sparseinterp_set_coeff_bits(J, det.log2_coeff());
+        sparseinterp_set_term_bound(J, det.terms());
+    } else if (!plugin.box) {
         sparseinterp_set_coeff_bits(J, e.log2_coeff);
         sparseinterp_set_term_bound(J, e.terms);
     }
@@ -379,9 +449,11 @@ int main(int argc, char **argv) {
     auto t0 = std::chrono::steady_clock::now();
     int status;
     {
-        std::unique_ptr<Eval64sBox> box(plugin.box ? nullptr : new Eval64sBox(e));
+        std::unique_ptr<Eval64sBox> box(plugin.box || det.d.coef ? nullptr : new Eval64sBox(e));
         std::unique_ptr<Monitor> monitor(quiet ? nullptr : new Monitor(J));
-        status = plugin.box ? sparseinterp_run(J, plugin.box, nullptr) : sparseinterp_run(J, Eval64sBox::call, box.get());
+        status = plugin.box   ? sparseinterp_run(J, plugin.box, nullptr)
+                 : det.d.coef ? sparseinterp_run(J, determinant_values, &det.d)
+                              : sparseinterp_run(J, Eval64sBox::call, box.get());
     }
     if (status != SPARSEINTERP_OK) {
         fprintf(stderr, "sparse-interp: %s\n", sparseinterp_error(J));
@@ -395,7 +467,7 @@ int main(int argc, char **argv) {
         terms[k].coeff = sparseinterp_coefficient(J, k);
     }
     std::vector<std::string> names = e.names;
-    if (plugin.box)
+    if (names.empty())  // a compiled black box or --det
         for (int v = 0; v < nvars; ++v) names.push_back("x" + std::to_string(v + 1));
     std::string out = format_polynomial(terms, names);
     fwrite(out.data(), 1, out.size(), stdout);
@@ -404,7 +476,7 @@ int main(int argc, char **argv) {
     if (!quiet) {
         const unsigned long long points = sparseinterp_count(J, SPARSEINTERP_CHECK_POINTS);
         fprintf(stderr, "checked: the result agrees with the %s at %llu random point%s modulo the prime %llu\n",
-                plugin.box ? "black box" : "expression", points, points == 1 ? "" : "s",
+                plugin.box ? "black box" : det.d.coef ? "determinant" : "expression", points, points == 1 ? "" : "s",
                 (unsigned long long)sparseinterp_count(J, SPARSEINTERP_CHECK_PRIME));
         print_phases(J, total, nvars, threads);
     }
