@@ -164,13 +164,20 @@ struct MulFma4 {
     __attribute__((target("avx2,fma"))) inline __m256i to_word(__m256d x) const {
         return _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(x, magic)), _mm256_castpd_si256(magic));
     }
-    __attribute__((target("avx2,fma"))) inline __m256i mul(__m256i v, __m256i z) const {
-        const __m256d x = to_double(v), y = to_double(z);
+    // x y - q p in (-p, p), congruent to x y, for integers x, y given as
+    // doubles with |x y| < p^2 (of either sign: the bound above holds for
+    // |x y|).
+    __attribute__((target("avx2,fma"))) inline __m256d mul_signed(__m256d x, __m256d y) const {
         const __m256d h = _mm256_mul_pd(x, y), l = _mm256_fmsub_pd(x, y, h);
         const __m256d q = _mm256_round_pd(_mm256_mul_pd(h, pinv), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        __m256d r = _mm256_add_pd(_mm256_fnmadd_pd(q, p, h), l);
-        r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ), p));
-        return to_word(r);
+        return _mm256_add_pd(_mm256_fnmadd_pd(q, p, h), l);
+    }
+    // r + p where r < 0: the residue of r in (-p, p).
+    __attribute__((target("avx2,fma"))) inline __m256d lift(__m256d r) const {
+        return _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ), p));
+    }
+    __attribute__((target("avx2,fma"))) inline __m256i mul(__m256i v, __m256i z) const {
+        return to_word(lift(mul_signed(to_double(v), to_double(z))));
     }
 };
 
