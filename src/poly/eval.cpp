@@ -130,29 +130,47 @@ __attribute__((target("avx512f,avx512dq"))) inline void horner_x8(const UINT64 *
 #pragma GCC diagnostic pop
 #endif
 
-// Y[i] = A(X[i]) for i below the largest multiple of G not above n, by
-// group(A, d, X + i, Y + i) on G points at a time; that count. Each group
-// reads its points before it writes its values (Y may be X).
-template <int G, class Group>
-inline int in_groups(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int n, Group group) {
-    int i = 0;
-    for (; i + G <= n; i += G) group(A, d, X + i, Y + i);
+// Y[j] = A(X[j]) from j = i on, groups of points of one shape while a whole
+// group is left; the first point not done. Each group reads its points
+// before it writes its values (Y may be X).
+template <int K, int S>
+int groups_x8(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int i, int n, const RECIP &R) {
+    for (; i + 8 * K + S <= n; i += 8 * K + S) horner_x8<K, S>(A, d, X + i, Y + i, R);
+    return i;
+}
+template <int K, int S, class Lanes>
+int groups_x4(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int i, int n, const RECIP &R, const Lanes &L) {
+    for (; i + 4 * K + S <= n; i += 4 * K + S) horner_x4<K, S>(A, d, X + i, Y + i, R, L);
+    return i;
+}
+template <int K>
+int groups_fma4(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int i, int n, const MulFma4 &L) {
+    for (; i + 4 * K <= n; i += 4 * K) horner_x4<K>(A, d, X + i, Y + i, L);
     return i;
 }
 
-// The four-lane kernels for the range of p, d >= 1: groups of four integer
-// vectors and eight scalar chains, or of eight vectors in double precision
-// (the floating-point lanes keep the vector unit busy alone); the count of
-// points done. The group sizes are measured in docs/performance.md.
+// The lane kernels, d >= 1; the count of points done, the rest left to the
+// scalar chains. The widest group shape first (AVX-512: four vectors and
+// four scalar chains; AVX2: four integer vectors and eight scalar chains, or
+// eight vectors in double precision, which keep the vector units busy
+// alone), then narrower ones for the points left over, down to the
+// narrowest that still beats one point at a time (measured in
+// docs/performance.md).
+inline int multieval_x8(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int n, const RECIP &R) {
+    int i = groups_x8<4, 4>(A, d, X, Y, 0, n, R);
+    i = groups_x8<3, 4>(A, d, X, Y, i, n, R);
+    return groups_x8<2, 4>(A, d, X, Y, i, n, R);
+}
 template <class Lanes>
 int multieval_x4(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int n, const RECIP &R, const Lanes &L) {
-    return in_groups<4 * 4 + 8>(A, d, X, Y, n, [&](const UINT64 *a, int e, const UINT64 *x, UINT64 *y) {
-        horner_x4<4, 8>(a, e, x, y, R, L);
-    });
+    int i = groups_x4<4, 8>(A, d, X, Y, 0, n, R, L);
+    i = groups_x4<3, 8>(A, d, X, Y, i, n, R, L);
+    return groups_x4<2, 8>(A, d, X, Y, i, n, R, L);
 }
 inline int multieval_x4(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int n, const RECIP &, const MulFma4 &L) {
-    return in_groups<4 * 8>(A, d, X, Y, n,
-                            [&](const UINT64 *a, int e, const UINT64 *x, UINT64 *y) { horner_x4<8>(a, e, x, y, L); });
+    int i = groups_fma4<8>(A, d, X, Y, 0, n, L);
+    i = groups_fma4<4>(A, d, X, Y, i, n, L);
+    return groups_fma4<2>(A, d, X, Y, i, n, L);
 }
 
 #endif  // SPARSEMOD_HAVE_X8
@@ -178,9 +196,7 @@ void polmultieval64s(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int n, 
     // points left over one at a time.
     static const int lanes = has_x8() ? 8 : has_x4_fma() ? 4 : 1;
     if (lanes == 8 && d >= 1)
-        i = in_groups<8 * 4 + 4>(A, d, X, Y, n, [&](const UINT64 *a, int e, const UINT64 *x, UINT64 *y) {
-            horner_x8<4, 4>(a, e, x, y, R);
-        });
+        i = multieval_x8(A, d, X, Y, n, R);
     else if (lanes == 4 && d >= 1)
         i = with_lanes4(lanes4_for(p), R, [&](const auto &L) { return multieval_x4(A, d, X, Y, n, R, L); });
 #endif
