@@ -48,7 +48,9 @@ inline UINT64 horner(const UINT64 *A, int d, UINT64 x, UINT64 p, const RECIP &R)
 
 // Horner's rule at 4 K points at once on AVX2, K vectors of four points side
 // by side (a chain of lane products is long; K of them in flight hide its
-// latency), by the integer lane product L, and at S more points by the
+// latency), by the integer lane product L (Mont4, given the points as
+// groups_x4 converts them: the lanes then hold r x mod p), and at S more
+// points by the
 // scalar record product beside them (the integer lanes leave the scalar
 // multiplier idle). Running values in the lanes are residues (the product
 // of two residues plus a coefficient, less p by sign); the scalar ones stay
@@ -138,9 +140,18 @@ int groups_x8(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int i, int n, 
     for (; i + 8 * K + S <= n; i += 8 * K + S) horner_x8<K, S>(A, d, X + i, Y + i, R);
     return i;
 }
-template <int K, int S, class Lanes>
-int groups_x4(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int i, int n, const RECIP &R, const Lanes &L) {
-    for (; i + 4 * K + S <= n; i += 4 * K + S) horner_x4<K, S>(A, d, X + i, Y + i, R, L);
+// With Montgomery's product: the lanes' points taken as x 2^64 mod p
+// (tw = 2^64 mod p), so that each product r (x 2^64) 2^-64 is r x mod p;
+// the scalar chains' points as they are.
+template <int K, int S>
+int groups_x4(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int i, int n, const RECIP &R, const Mont4 &L) {
+    const UINT64 tw = montgomery_factor(1, R);
+    UINT64 x[4 * K + S];
+    for (; i + 4 * K + S <= n; i += 4 * K + S) {
+        for (int k = 0; k < 4 * K; ++k) x[k] = mulrec(X[i + k], tw, R);
+        for (int k = 4 * K; k < 4 * K + S; ++k) x[k] = X[i + k];
+        horner_x4<K, S>(A, d, x, Y + i, R, L);
+    }
     return i;
 }
 template <int K>
@@ -151,19 +162,18 @@ int groups_fma4(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int i, int n
 
 // The lane kernels, d >= 1; the count of points done, the rest left to the
 // scalar chains. The widest group shape first (AVX-512: four vectors and
-// four scalar chains; AVX2: four integer vectors and eight scalar chains, or
-// eight vectors in double precision, which keep the vector units busy
-// alone), then narrower ones for the points left over, down to the
-// narrowest that still beats one point at a time (measured in
-// docs/performance.md).
+// four scalar chains; AVX2: four vectors of Montgomery's product and twelve
+// scalar chains, for odd p from 2^50 on, or eight vectors in double
+// precision below 2^50, which keep the vector units busy alone), then
+// narrower ones for the points left over, down to the narrowest that still
+// beats one point at a time (measured in docs/performance.md).
 inline int multieval_x8(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int n, const RECIP &R) {
     int i = groups_x8<4, 4>(A, d, X, Y, 0, n, R);
     i = groups_x8<3, 4>(A, d, X, Y, i, n, R);
     return groups_x8<2, 4>(A, d, X, Y, i, n, R);
 }
-template <class Lanes>
-int multieval_x4(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int n, const RECIP &R, const Lanes &L) {
-    int i = groups_x4<4, 8>(A, d, X, Y, 0, n, R, L);
+inline int multieval_x4(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int n, const RECIP &R, const Mont4 &L) {
+    int i = groups_x4<4, 12>(A, d, X, Y, 0, n, R, L);
     i = groups_x4<3, 8>(A, d, X, Y, i, n, R, L);
     return groups_x4<2, 8>(A, d, X, Y, i, n, R, L);
 }
@@ -198,7 +208,9 @@ void polmultieval64s(const UINT64 *A, int d, const UINT64 *X, UINT64 *Y, int n, 
     if (lanes == 8 && d >= 1)
         i = multieval_x8(A, d, X, Y, n, R);
     else if (lanes == 4 && d >= 1)
-        i = with_lanes4(lanes4_for(p), R, [&](const auto &L) { return multieval_x4(A, d, X, Y, n, R, L); });
+        i = p < (1ULL << 50) ? multieval_x4(A, d, X, Y, n, R, MulFma4(R))
+            : (p & 1)        ? multieval_x4(A, d, X, Y, n, R, Mont4(R))
+                             : 0;  // an even modulus: one point at a time
 #endif
     for (; i < n; i++) Y[i] = d < 0 ? 0 : horner(A, d, X[i], p, R);
 }
