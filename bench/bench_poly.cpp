@@ -66,16 +66,24 @@ void BM_poleval(benchmark::State &st) {
 BENCHMARK_TEMPLATE(BM_poleval, P63)->Name("poleval64s")->Arg(10)->Arg(1000);
 BENCHMARK_TEMPLATE(BM_poleval, P60)->Name("poleval64s/p60")->Arg(1000);
 
+// Degree the first argument, points the second (64 by default); one lane
+// product per range of p on AVX2.
+template <UINT64 P>
 void BM_polmultieval(benchmark::State &st) {
-    const int n = (int)st.range(0);
-    auto A = random_poly(n, P63, 7), X = random_poly(63, P63, 8);
-    std::vector<UINT64> Y(64);
+    const int n = (int)st.range(0), m = st.range(1) ? (int)st.range(1) : 64;
+    auto A = random_poly(n, P, 7), X = random_poly(m - 1, P, 8);
+    std::vector<UINT64> Y(m);
     for (auto _ : st) {
-        polmultieval64s(A.data(), n, X.data(), Y.data(), 64, P63);
+        polmultieval64s(A.data(), n, X.data(), Y.data(), m, P);
         benchmark::DoNotOptimize(Y.data());
     }
 }
-BENCHMARK(BM_polmultieval)->Name("polmultieval64s/64pts")->Arg(64);
+constexpr UINT64 P62 = 4611686018427387847ULL;  // the largest prime below 2^62
+constexpr UINT64 P50 = 1125899906842597ULL;     // 2^50 - 27
+BENCHMARK_TEMPLATE(BM_polmultieval, P63)->Name("polmultieval64s")->Args({16, 0})->Args({64, 0})->Args({1000, 0})->Args({100, 1440})->Args({5, 1440});
+BENCHMARK_TEMPLATE(BM_polmultieval, P62)->Name("polmultieval64s/p62")->Args({64, 0})->Args({1000, 0})->Args({100, 1440});
+BENCHMARK_TEMPLATE(BM_polmultieval, P60)->Name("polmultieval64s/p60")->Args({64, 0})->Args({1000, 0})->Args({100, 1440});
+BENCHMARK_TEMPLATE(BM_polmultieval, P50)->Name("polmultieval64s/p50")->Args({64, 0})->Args({1000, 0})->Args({100, 1440});
 
 // The degree-one step of a remainder sequence: deg A = n + 1, deg B = n, with
 // a*x + b the quotient, so that the degree drops (no message).

@@ -12,7 +12,9 @@
 //     most 4 or 2, and a few subtractions of multiples of p (ten or eleven
 //     32-by-32-bit products);
 //   - Recip4, any p < 2^63: the 2-by-1 step of mulrec_shifted word for word
-//     (eleven products, and more work on the carries).
+//     (eleven products, and more work on the carries);
+//   - Mont4, odd p < 2^63: Montgomery's product, v z 2^-64 mod p (eleven
+//     products, few carries), for loops that undo the factor once.
 // Each has mul(v, z) on four pairs of residues.
 #ifndef SPARSEMOD_ARITH_MODMUL_X4_H
 #define SPARSEMOD_ARITH_MODMUL_X4_H
@@ -164,15 +166,59 @@ struct MulFma4 {
     __attribute__((target("avx2,fma"))) inline __m256i to_word(__m256d x) const {
         return _mm256_xor_si256(_mm256_castpd_si256(_mm256_add_pd(x, magic)), _mm256_castpd_si256(magic));
     }
-    __attribute__((target("avx2,fma"))) inline __m256i mul(__m256i v, __m256i z) const {
-        const __m256d x = to_double(v), y = to_double(z);
+    // x y - q p in (-p, p), congruent to x y, for integers x, y given as
+    // doubles with |x y| < p^2 (of either sign: the bound above holds for
+    // |x y|).
+    __attribute__((target("avx2,fma"))) inline __m256d mul_signed(__m256d x, __m256d y) const {
         const __m256d h = _mm256_mul_pd(x, y), l = _mm256_fmsub_pd(x, y, h);
         const __m256d q = _mm256_round_pd(_mm256_mul_pd(h, pinv), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        __m256d r = _mm256_add_pd(_mm256_fnmadd_pd(q, p, h), l);
-        r = _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ), p));
-        return to_word(r);
+        return _mm256_add_pd(_mm256_fnmadd_pd(q, p, h), l);
+    }
+    // r + p where r < 0: the residue of r in (-p, p).
+    __attribute__((target("avx2,fma"))) inline __m256d lift(__m256d r) const {
+        return _mm256_add_pd(r, _mm256_and_pd(_mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ), p));
+    }
+    __attribute__((target("avx2,fma"))) inline __m256i mul(__m256i v, __m256i z) const {
+        return to_word(lift(mul_signed(to_double(v), to_double(z))));
     }
 };
+
+// The Montgomery product a b 2^-64 mod p for odd p < 2^63 and a b < p 2^64
+// (so one factor below p and the other any word below 2^64, e.g. a residue
+// times a word below 2^62): with (h, l) = a b and m = l p^-1 mod 2^64, the
+// low word of m p is l, so (a b - m p) / 2^64 = h - hi(m p) exactly, in (-p,
+// p) as h < p and hi(m p) < p; p is added where it is negative. Eleven
+// 32-by-32-bit products as Recip4, and fewer carries. A caller that takes g
+// such products in a chain multiplies its result, or a sum of such results,
+// by 2^(64 g) mod p once (montgomery_factor).
+struct Mont4 {
+    __m256i pinv0, pinv1, p, ph;
+    __attribute__((target("avx2"))) explicit Mont4(const RECIP &R) {
+        const UINT64 pw = R.dlo >> R.shift;
+        UINT64 x = pw;                            // p^-1 mod 2^3 (p odd: p p = 1 mod 8)
+        for (int k = 0; k < 5; ++k) x *= 2 - pw * x;  // Newton: 3, 6, 12, 24, 48, 96 bits
+        pinv0 = low_halves_of(x), pinv1 = high_halves_of(x);
+        p = lanes_of(pw), ph = high_halves_of(pw);
+    }
+    __attribute__((target("avx2"))) inline __m256i mul(__m256i a, __m256i b) const {
+        __m256i h, l, mh, ml;
+        mul_full_x4(a, b, _mm256_srli_epi64(b, 32), &h, &l);
+        const __m256i m = mullo_x4(l, pinv0, pinv1);
+        mul_full_x4(m, p, ph, &mh, &ml);
+        const __m256i r = _mm256_sub_epi64(h, mh);
+        return _mm256_add_epi64(r, _mm256_and_si256(_mm256_cmpgt_epi64(mh, h), p));
+    }
+};
+
+// 2^(64 g) mod p (R = recip1(p)), g >= 0: the factor that undoes g chained
+// Montgomery products.
+inline UINT64 montgomery_factor(int g, const RECIP &R) {
+    // (2^64 mod p) 2^s = 2^s 2^64 mod d, d = p 2^s, 2^s < d.
+    const UINT64 two64 = rem_2by1(1ULL << R.shift, 0, R.dlo, R.inv) >> R.shift;
+    UINT64 f = 1;
+    for (int k = 0; k < g; ++k) f = mulrec(f, two64, R);
+    return f;
+}
 
 // The lane product for p: the cheapest whose range covers it.
 enum class Lanes4 { fma, barrett_short, barrett, recip };

@@ -67,13 +67,12 @@ void add_terms(DAG f, long long j, UINT64 *E, int dE, const PackedTerms &P, cons
 
 #ifdef SPARSEMOD_HAVE_X8
 
-// As add_terms_x8, with AVX2 and the lane product L (processors without
-// AVX-512).
-template <class Lanes>
+// As add_terms_x8, with AVX2 (processors without AVX-512): |c| times the
+// first table by the lane product K, the other tables by L.
+template <class First, class Lanes>
 SPARSEMOD_X4 long long add_terms_x4(DAG f, long long t, UINT64 *E, int dE, const PackedTerms &P, const PointPowers &W,
-                                    UINT64 p, const Lanes &L) {
+                                    UINT64 p, const First &K, const Lanes &L) {
     const PointX4 X(P, W);
-    const Recip4 K(P.R);
     const __m256i top = lanes_of((UINT64)dE);
     alignas(32) UINT64 val[kX4Terms], deg[kX4Terms];
     long long j = 0;
@@ -94,6 +93,27 @@ SPARSEMOD_X4 long long add_terms_x4(DAG f, long long t, UINT64 *E, int dE, const
         for (int i = 0; i < kX4Terms; ++i) E[deg[i]] = addmod(E[deg[i]], val[i], p);
     }
     return j;
+}
+
+// The four-lane loop by the range of p. Below 2^50: |c| times the first
+// table by Recip4, the other tables by the double-precision product. From
+// 2^50 on (p odd), every product of a value's chain is Montgomery's (Mont4:
+// fewer carries than the 2-by-1 step, and no range limit below 2^63), so
+// each value added into E is the term's value times 2^(-64 g), g the
+// length of the chain (one product per table, one with no table); E is
+// multiplied by 2^(64 g) once after the loop, before the term-by-term loop
+// adds anything. Then E holds exactly the terms' sums, the same words.
+long long add_terms_lanes4(DAG f, long long t, UINT64 *E, int dE, const PackedTerms &P, const PointPowers &W,
+                           UINT64 p) {
+    if (p >= (1ULL << 50) && (p & 1)) {
+        const Mont4 M(P.R);
+        const long long j = add_terms_x4(f, t, E, dE, P, W, p, M, M);
+        const UINT64 F = montgomery_factor(W.count() > 1 ? W.count() : 1, P.R);
+        for (long long d = 0; d <= dE; ++d) E[d] = mulrec(E[d], F, P.R);
+        return j;
+    }
+    const Recip4 K(P.R);
+    return with_lanes4(lanes4_for(p), P.R, [&](const auto &L) { return add_terms_x4(f, t, E, dE, P, W, p, K, L); });
 }
 
 #endif
@@ -122,7 +142,7 @@ int evaldeg64s(DAG f, int t, UINT64 *E, int dE, const UINT64 *alpha, int n, int 
     if (dE >= 0 && t >= 16 && has_x8())
         j = add_terms_x8(f, t, E, dE, P, W, p);
     else if (dE >= 0 && t >= kX4Terms && has_x4_fma())
-        j = with_lanes4(lanes4_for(p), P.R, [&](const auto &L) { return add_terms_x4(f, t, E, dE, P, W, p, L); });
+        j = add_terms_lanes4(f, t, E, dE, P, W, p);
 #endif
     for (; j + 4 <= t; j += 4) add_terms<4>(f, j, E, dE, P, W, p);
     for (; j < t; ++j) add_terms<1>(f, j, E, dE, P, W, p);

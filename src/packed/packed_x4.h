@@ -70,12 +70,14 @@ struct PointX4 {
     }
 
     // The reduced coefficients of the immediate words c[b] times the
-    // monomials w[b] at the point: |value| (below 2^62, any word for the
-    // record product) times the first group's entries by Recip4 K, the
-    // other groups by L, and the product negated for a negative value
-    // (-(|c| m) is c m mod p). With no group, |value| times 1 by K.
-    template <class Lanes>
-    SPARSEMOD_X4 void coefficient_times_monomials(const __m256i *w, const __m256i *c, const Recip4 &K,
+    // monomials w[b] at the point: |value| (at most 2^62: any word for
+    // Recip4, below p 2^64 with a residue for Mont4) times the first
+    // group's entries by K, the other groups by L, and the product negated
+    // for a negative value (-(|c| m) is c m mod p; with Mont4 throughout,
+    // each value times the same power of 2^-64). With no group, |value|
+    // times 1 by K.
+    template <class First, class Lanes>
+    SPARSEMOD_X4 void coefficient_times_monomials(const __m256i *w, const __m256i *c, const First &K,
                                                   const Lanes &L, __m256i *v) const {
         __m256i negative[kX4Blocks];
         for (int b = 0; b < kX4Blocks; ++b) {

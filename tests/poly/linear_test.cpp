@@ -116,6 +116,46 @@ TEST(PolyEval, SmallCasesAndHornerReference) {
     }
 }
 
+// Many points at once (groups of vectors of eight points with AVX-512, of
+// four with AVX2 alone, by the lane product of p's range) against plain
+// Horner's rule: the largest primes below 2^63, 2^62, 2^61 and 2^50, every
+// count of points to 80 (two groups and every tail) and longer, points and
+// coefficients 0, 1 and p - 1 frequent, all p - 1, and Y the same array as X.
+TEST(PolyEval, MultiEvalAgreesWithHorner) {
+    for (UINT64 p : {P63, testkit::P62, (UINT64)2305843009213693951ULL /* 2^61 - 1 */,
+                     (UINT64)1125899906842597ULL /* 2^50 - 27 */, (UINT64)101}) {
+        const auto pick = [p] {
+            const int kind = (int)testkit::random_below(5);
+            return kind == 0 ? p - 1 : kind == 1 ? 0 : kind == 2 ? 1 : testkit::random_below(p);
+        };
+        const auto horner = [p](const Poly &A, int d, UINT64 x) {
+            UINT64 r = 0;
+            for (int i = d; i >= 0; i--) r = testkit::ref_addmod(testkit::ref_mulmod(r, x, p), A[i], p);
+            return r;
+        };
+        std::vector<int> counts;
+        for (int n = 1; n <= 80; ++n) counts.push_back(n);
+        counts.push_back(203);
+        for (int d : {0, 1, 2, 5, 17, 64}) {
+            for (int n : counts) {
+                const bool extreme = n == 203;  // every word p - 1
+                Poly A(d + 1), X(n), want(n);
+                for (auto &a : A) a = extreme ? p - 1 : pick();
+                for (auto &x : X) x = extreme ? p - 1 : pick();
+                for (int i = 0; i < n; ++i) want[i] = horner(A, d, X[i]);
+                testkit::GuardWords G(n);
+                polmultieval64s(A.data(), d, X.data(), G.data(), n, p);
+                ASSERT_TRUE(G.intact());
+                ASSERT_EQ(G.words(n), want) << "p=" << p << " d=" << d << " n=" << n;
+                G.load(X);
+                polmultieval64s(A.data(), d, G.data(), G.data(), n, p);  // Y = X
+                ASSERT_TRUE(G.intact());
+                ASSERT_EQ(G.words(n), want) << "p=" << p << " d=" << d << " n=" << n << " in place";
+            }
+        }
+    }
+}
+
 TEST(PolyEval, MultiEvalInOrderAndInPlace) {
     const UINT64 p = P63;
     Poly A = polyref::random_poly(17, p);

@@ -1,5 +1,5 @@
-// The fast products, squares, powers, the root finder and the product of
-// linear factors on a thread whose whole stack is 64 KiB: the stack scratch
+// The fast products, squares, powers, the root finder, the product of
+// linear factors and the many-point evaluation (vector groups) on a thread whose whole stack is 64 KiB: the stack scratch
 // bound of the header holds.
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -14,7 +14,7 @@ using polyref::Poly;
 namespace {
 
 struct Work {
-    Poly A, B, C, F, R, W, roots, want, lambda_roots, L, T;
+    Poly A, B, C, F, R, W, roots, want, lambda_roots, L, T, E;
     int count = 0;
 };
 
@@ -30,6 +30,7 @@ void *run_kernels(void *arg) {
     w.count = polroots64s(F.data(), 1000, w.roots.data(), W.data(), p);
     const int n = (int)w.lambda_roots.size();  // halves beyond one Karatsuba
     polLambda64s(w.lambda_roots.data(), n, w.L.data(), w.T.data(), p);
+    polmultieval64s(w.A.data(), 300, w.B.data(), w.E.data(), (int)w.E.size(), p);
     return nullptr;
 }
 
@@ -61,6 +62,7 @@ TEST(SmallStack, FastPathsRunIn64KiB) {
     w.lambda_roots = polyref::random_poly(5299, p);
     w.L.assign(5301, 0);
     w.T.assign(5300, 0);
+    w.E.assign(101, 0);
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
@@ -73,6 +75,7 @@ TEST(SmallStack, FastPathsRunIn64KiB) {
     std::sort(w.want.begin(), w.want.end());
     EXPECT_EQ(w.roots, w.want);
     EXPECT_EQ(w.L, polyref::from_roots(w.lambda_roots, p));
+    for (int i = 0; i < (int)w.E.size(); ++i) ASSERT_EQ(w.E[i], poleval64s(w.A.data(), 300, w.B[i], p)) << i;
 }
 
 }  // namespace
