@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 
+#include "fastpoly.h"
 #include "interp.h"
 
 namespace sparse_interp {
@@ -106,24 +109,264 @@ std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Fi
     return roots;
 }
 
+namespace {
+
+// The words a[from], a[from + 2], ... below a[n].
+std::vector<UINT64> every_other(const UINT64 *a, size_t n, size_t from) {
+    std::vector<UINT64> out;
+    for (size_t i = from; i < n; i += 2) out.push_back(a[i]);
+    return out;
+}
+
+// out[i] = (-1)^t (u[i] - v[i - 1]) for i < n, words beyond u and v read as 0.
+void fold(const std::vector<UINT64> &u, const std::vector<UINT64> &v, int t, UINT64 p, UINT64 *out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        UINT64 x = i < u.size() ? u[i] : 0;
+        if (i >= 1 && i - 1 < v.size()) x = sub64s(x, v[i - 1], p);
+        out[i] = (t & 1) ? neg64s(x, p) : x;
+    }
+}
+
+// The square of a (n >= 0 words; none for n = 0).
+std::vector<UINT64> square(const PolyRing &R, const std::vector<UINT64> &a) {
+    std::vector<UINT64> c(a.empty() ? 0 : 2 * a.size() - 1);
+    if (!a.empty()) R.sqr(a.data(), a.size(), c.data());
+    return c;
+}
+
+std::vector<UINT64> product(const PolyRing &R, const std::vector<UINT64> &a, const std::vector<UINT64> &b) {
+    std::vector<UINT64> c(a.empty() || b.empty() ? 0 : a.size() + b.size() - 1);
+    if (!c.empty()) R.mul(a.data(), a.size(), b.data(), b.size(), c.data());
+    return c;
+}
+
+}  // namespace
+
 // With L(x) = E(x^2) + x O(x^2): L(x) L(-x) = E(x^2)^2 - x^2 O(x^2)^2 =
 // (-1)^t prod (x^2 - r^2), so the step is (-1)^t (E^2 - y O^2): two squares
 // of half the degree.
-std::vector<UINT64> graeffe(const std::vector<UINT64> &L, int t, int steps, UINT64 p) {
+std::vector<UINT64> graeffe(const std::vector<UINT64> &L, int t, int steps, UINT64 p, int threads) {
     std::vector<UINT64> f(L.begin(), L.begin() + t + 1);
-    const int de = t / 2, dodd = (t - 1) / 2;
-    std::vector<UINT64> e(de + 1), o(std::max(dodd, 0) + 1), e2(2 * (size_t)de + 1), o2(2 * (size_t)std::max(dodd, 0) + 1);
-    for (int step = 0; step < steps && t > 0; ++step) {
-        for (int i = 0; i <= de; ++i) e[i] = f[2 * i];
-        for (int i = 0; i <= dodd; ++i) o[i] = f[2 * i + 1];
-        int d2 = polsqr64s(e.data(), e2.data(), de, p), o2d = dodd >= 0 ? polsqr64s(o.data(), o2.data(), dodd, p) : -1;
-        for (int i = 0; i <= t; ++i) {
-            UINT64 v = i <= d2 ? e2[i] : 0;
-            if (i >= 1 && i - 1 <= o2d) v = sub64s(v, o2[i - 1], p);
-            f[i] = (t & 1) && v ? p - v : v;
+    if (t <= 0 || steps <= 0) return f;
+    const PolyRing R(p, threads);
+    for (int step = 0; step < steps; ++step)
+        fold(square(R, every_other(f.data(), f.size(), 0)), square(R, every_other(f.data(), f.size(), 1)), t, p,
+             f.data(), f.size());
+    return f;
+}
+
+// Tangent Graeffe transforms. Let N = 2^s be the order of omega, L split
+// with the roots r_i = omega^(E_i), and m = 2^l the least power of two of at
+// least kSpread * t (at most N). L(x + eps) mod eps^2 = A + eps B with A = L,
+// B = L' has the roots r_i - eps; s - l Graeffe steps on both parts (the
+// step below) give A_l + eps B_l whose roots are (r_i - eps)^(N/m) = rho_i -
+// eps (N/m) rho_i / r_i, rho_i = r_i^(N/m) an m-th root of unity. Where rho
+// = w^a (w = omega^(N/m)) is a simple root of A_l, the root it comes from is
+// moved by eps B_l(rho) / A_l'(rho), so (without the factor 2 of each step
+// in B_l) r = rho A_l'(rho) / B_l(rho), and E = a mod m. So one
+// evaluation of A_l, A_l' and B_l at the m-th roots of unity (a transform
+// each) gives every root whose E is alone in its class mod m, with l bits
+// of its logarithm; with m >= 4t about four in five of random exponents.
+//
+// A simple root of A_l comes from one root of L exactly, and one of order
+// dividing N (its (N/m)-th power is an m-th root of unity), so in the field:
+// the roots found are roots of L whatever L is. Roots that meet in their
+// class are left: every map of the cyclic group of order N onto the subgroup
+// of order m has the same kernel, so no dilation (or other exponent map)
+// within the group parts them. They are found by climbing instead: L
+// divided by the roots found, the rest's tangent Graeffe transforms kept at
+// every level l' above l, and at each level those evaluated (on a
+// subproduct tree) at the two square roots of each class still crowded; a
+// candidate that is a simple root gives its root, with l' bits of E. At the
+// top level (the rest itself) only repeated roots of L are left crowded:
+// they are not roots to report. Every step is a fixed number of products
+// and evaluations, so any L ends after at most s levels.
+//
+// Why this and not equal-degree splitting: the splitting's powerings modulo
+// L cost log2 N squarings of degree-t remainders each (s of them at each of
+// about log t levels of a tree of remainders), against s - l Graeffe steps
+// of four half-size products here, and it leaves the logarithms whole. On
+// the library's kernels alone (no transforms) both stay quadratic in t; the
+// measured crossover against feedback_roots is kTangentFrom (see
+// bench/bench_roots.cpp).
+namespace {
+
+// m >= kSpread * t at the first level of the tangent route.
+constexpr UINT64 kSpread = 4;
+
+// A + eps B: A monic of degree t (t + 1 words), B of t words.
+struct Tangent {
+    std::vector<UINT64> A, B;
+};
+
+Tangent tangent_of(const UINT64 *L, int t, UINT64 p) {
+    Tangent T{std::vector<UINT64>(L, L + t + 1), std::vector<UINT64>(t)};
+    poldiff64s(T.A.data(), t, T.B.data(), p);
+    return T;
+}
+
+// (A + eps B)(x) (A + eps B)(-x) times (-1)^t as a polynomial in y = x^2,
+// with the eps part halved: with A = Ae(x^2) + x Ao(x^2) and B likewise,
+// (-1)^t (Ae^2 - y Ao^2) + eps (-1)^t (Ae Be - y Ao Bo). t >= 1.
+void tangent_step(const PolyRing &R, Tangent &T, int t) {
+    const UINT64 p = R.p();
+    const std::vector<UINT64> ae = every_other(T.A.data(), T.A.size(), 0), ao = every_other(T.A.data(), T.A.size(), 1),
+                              be = every_other(T.B.data(), T.B.size(), 0), bo = every_other(T.B.data(), T.B.size(), 1);
+    fold(square(R, ae), square(R, ao), t, p, T.A.data(), T.A.size());
+    fold(product(R, ae, be), product(R, ao, bo), t, p, T.B.data(), T.B.size());
+}
+
+// What the values of A, A' and B at a point c of order dividing 2^l say.
+enum class Seen { none, root, crowded };
+
+Seen classify(UINT64 a, UINT64 d, UINT64 b, UINT64 c, const Field &F, UINT64 *root) {
+    if (a != 0) return Seen::none;
+    if (d == 0) return Seen::crowded;
+    if (b == 0) return Seen::none;  // never for a simple root (see above)
+    *root = F.mul(F.mul(c, d), modinv64s((long long)b, (long long)F.p()));
+    return Seen::root;
+}
+
+void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads, std::atomic<long> *found,
+                   FoundRoots &out) {
+    const UINT64 p = F.p(), N = F.order();
+    const int s = two_adic(N), l0 = std::min(s, ceil_log2(kSpread * (UINT64)t));
+    const PolyRing R(p, threads);
+    auto keep = [&](UINT64 root, UINT64 low, int bits) {
+        out.roots.push_back(root);
+        out.low.push_back(low);
+        out.bits.push_back((unsigned char)bits);
+    };
+
+    // The first level: every m-th root of unity.
+    std::vector<UINT64> crowded;  // classes a mod 2^level still holding several roots
+    {
+        Tangent T = tangent_of(L.data(), t, p);
+        for (int l = s; l > l0; --l) tangent_step(R, T, t);
+        const UINT64 m = 1ULL << l0, w = F.pow(F.omega(), N >> l0);
+        std::vector<UINT64> va(m), vd(m), vb(m), D(t);
+        poldiff64s(T.A.data(), t, D.data(), p);
+        R.evaluate_powers(T.A.data(), T.A.size(), w, m, va.data());
+        R.evaluate_powers(D.data(), D.size(), w, m, vd.data());
+        R.evaluate_powers(T.B.data(), T.B.size(), w, m, vb.data());
+        const long chunk = 1 << 14, chunks = (long)((m + chunk - 1) / chunk);
+        std::vector<std::vector<std::pair<UINT64, UINT64>>> simple(chunks);  // (root, a)
+        std::vector<std::vector<UINT64>> many(chunks);
+        parallel_for(threads, (long)m, chunk, [&](long b, long e) {
+            UINT64 c = F.pow(w, (UINT64)b), root = 0;
+            for (long i = b; i < e; ++i, c = F.mul(c, w)) {
+                const Seen seen = classify(va[i], vd[i], vb[i], c, F, &root);
+                if (seen == Seen::root) simple[b / chunk].push_back({root, (UINT64)i});
+                if (seen == Seen::crowded) many[b / chunk].push_back((UINT64)i);
+            }
+            long n = (long)simple[b / chunk].size();
+            if (found) *found += n;
+        });
+        for (long k = 0; k < chunks; ++k) {
+            for (auto &r : simple[k]) keep(r.first, r.second, l0);
+            crowded.insert(crowded.end(), many[k].begin(), many[k].end());
         }
     }
-    return f;
+    if (crowded.empty() || l0 == s) return;  // at the top level: repeated roots
+
+    // The rest: L over the roots found (an exact division), its transforms
+    // at every level above l0.
+    std::vector<UINT64> rest(L.begin(), L.begin() + t + 1);
+    if (!out.roots.empty()) {
+        const ProductTree P(R, out.roots.data(), out.roots.size());
+        std::vector<UINT64> q, r;
+        R.divrem(rest.data(), rest.size(), P.product().data(), P.product().size(), &q, &r);
+        if (std::count(r.begin(), r.end(), 0ULL) != (long)r.size())
+            throw std::logic_error("tangent Graeffe: a root found does not divide the polynomial");
+        rest = std::move(q);
+    }
+    const int tr = (int)rest.size() - 1;
+    std::vector<Tangent> level(s - l0);  // level[l - l0 - 1] for l0 < l <= s
+    {
+        Tangent T = tangent_of(rest.data(), tr, p);
+        for (int l = s; l > l0; --l) {
+            if (l > l0 + 1) {
+                level[l - l0 - 1] = T;
+                tangent_step(R, T, tr);
+            } else {
+                level[0] = std::move(T);
+            }
+        }
+    }
+    for (int l = l0 + 1; l <= s && !crowded.empty(); ++l) {
+        Tangent T = std::move(level[l - l0 - 1]);
+        const UINT64 w = F.pow(F.omega(), N >> l), half = 1ULL << (l - 1);
+        std::vector<UINT64> cand, pts;
+        for (UINT64 a : crowded) {
+            cand.push_back(a);
+            cand.push_back(a + half);
+        }
+        pts.resize(cand.size());
+        parallel_for(threads, (long)cand.size(), 256, [&](long b, long e) {
+            for (long k = b; k < e; ++k) pts[k] = F.pow(w, cand[k]);
+        });
+        std::vector<UINT64> D(std::max(tr, 1), 0), va(pts.size()), vd(pts.size()), vb(pts.size());
+        poldiff64s(T.A.data(), tr, D.data(), p);
+        const ProductTree P(R, pts.data(), pts.size());
+        P.evaluate(T.A.data(), T.A.size(), va.data());
+        P.evaluate(D.data(), tr, vd.data());
+        P.evaluate(T.B.data(), T.B.size(), vb.data());
+        crowded.clear();
+        for (size_t k = 0; k < pts.size(); ++k) {
+            UINT64 root = 0;
+            const Seen seen = classify(va[k], vd[k], vb[k], pts[k], F, &root);
+            if (seen == Seen::root) {
+                keep(root, cand[k], l);
+                if (found) ++*found;
+            }
+            if (seen == Seen::crowded && l < s) crowded.push_back(cand[k]);  // at the top: a repeated root
+        }
+    }
+}
+
+}  // namespace
+
+FoundRoots find_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads, std::atomic<long> *found,
+                      int tangent_from) {
+    FoundRoots out;
+    const UINT64 N = F.order();
+    if (t <= 0) return out;
+    if (t >= tangent_from && (N & (N - 1)) == 0) {
+        tangent_roots(L, t, F, threads, found, out);
+        return out;
+    }
+    out.roots = feedback_roots(L, t, F, threads, found);
+    out.low.assign(out.roots.size(), 0);
+    out.bits.assign(out.roots.size(), 0);
+    return out;
+}
+
+// The bits known already are taken off: log r = a + 2^l log_(omega^(2^l))
+// (r omega^-a), a logarithm in the subgroup of order N / 2^l.
+std::vector<UINT64> root_logs(const FoundRoots &r, const Field &F, int threads, std::atomic<long> *done) {
+    const size_t n = r.roots.size();
+    const UINT64 N = F.order();
+    std::vector<UINT64> logs(n);
+    std::vector<std::unique_ptr<Field>> sub(65);
+    for (unsigned char b : r.bits)
+        if (b > 0 && !sub[b] && (N >> b) > 1) sub[b].reset(new Field(F.sub(N >> b)));
+    const UINT64 inverse = modinv64s((long long)F.omega(), (long long)F.p());
+    parallel_for(threads, (long)n, 256, [&](long b, long e) {
+        for (long j = b; j < e; ++j) {
+            const int bits = r.bits[j];
+            const UINT64 a = r.low[j];
+            if (bits == 0) {
+                logs[j] = F.log(r.roots[j]);
+            } else if ((N >> bits) <= 1) {
+                logs[j] = F.pow(F.omega(), a) == r.roots[j] ? a : ~0ULL;
+            } else {
+                const UINT64 E = sub[bits]->log(F.mul(r.roots[j], F.pow(inverse, a)));
+                logs[j] = E == ~0ULL ? E : a + (E << bits);
+            }
+        }
+        if (done) *done += e - b;
+    });
+    return logs;
 }
 
 }  // namespace sparse_interp

@@ -1,0 +1,144 @@
+// The roots of split feedback polynomials and their logarithms, by both
+// routes of find_roots, against the roots they were built from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include "field.h"
+#include "roots.h"
+#include "testkit.h"
+
+using namespace sparse_interp;
+
+namespace {
+
+// prod (x - r), monic, by the library's plain kernel.
+std::vector<UINT64> product_of(const std::vector<UINT64> &r, UINT64 p) {
+    std::vector<UINT64> L(r.size() + 1), T(r.size() + 1);
+    polLambda64s(r.data(), (int)r.size(), L.data(), T.data(), p);
+    return L;
+}
+
+// Distinct exponents below 2^s of a shape: random; all sharing their low
+// `low` bits (every class of the small subgroups crowded); or in pairs
+// E, E + 2^(s-1) that meet at every level but the top.
+enum class Shape { random, shared_low, pairs };
+
+std::vector<UINT64> exponents(std::mt19937_64 &rng, int t, int s, Shape shape, int low = 0) {
+    const UINT64 mask = s == 64 ? ~0ULL : (1ULL << s) - 1;
+    std::set<UINT64> E;
+    const UINT64 base = rng() & ((1ULL << low) - 1);
+    while ((int)E.size() < t) {
+        UINT64 e = rng() & mask;
+        if (shape == Shape::shared_low) e = ((e << low) & mask) | base;
+        E.insert(e);
+        if (shape == Shape::pairs && (int)E.size() < t) E.insert(e ^ (1ULL << (s - 1)));
+    }
+    std::vector<UINT64> v(E.begin(), E.end());
+    std::shuffle(v.begin(), v.end(), rng);
+    return v;
+}
+
+// What find_roots and root_logs give, as log -> root.
+std::map<UINT64, UINT64> roots_and_logs(const std::vector<UINT64> &L, int t, const Field &F, int threads,
+                                        int from) {
+    std::atomic<long> found{0}, done{0};
+    const FoundRoots r = find_roots(L, t, F, threads, &found, from);
+    EXPECT_EQ(found.load(), (long)r.roots.size());
+    const std::vector<UINT64> logs = root_logs(r, F, threads, &done);
+    EXPECT_EQ(done.load(), (long)r.roots.size());
+    std::map<UINT64, UINT64> out;
+    for (size_t j = 0; j < logs.size(); ++j) {
+        EXPECT_EQ(poleval64s(L.data(), t, r.roots[j], F.p()), 0u) << "not a root";
+        if (r.bits[j]) EXPECT_EQ(logs[j] & ((1ULL << r.bits[j]) - 1), r.low[j]);
+        EXPECT_TRUE(out.insert({logs[j], r.roots[j]}).second) << "a root twice";
+    }
+    return out;
+}
+
+// Split polynomials over subgroups of order 2^s of primes c*2^k + 1 below
+// 2^63: roots and logarithms as built, by the tangent route from degree 1
+// and by the default choice (across the crossover), for exponents of every
+// shape.
+TEST(FindRoots, SplitPolynomialsGiveTheirRootsAndLogarithms) {
+    struct Case {
+        UINT64 p;
+        int s, t;
+        Shape shape;
+        int low;
+    };
+    std::mt19937_64 rng(11);
+    std::set<UINT64> used;
+    const UINT64 q40 = draw_prime(rng, 40, used), q55 = draw_prime(rng, 55, used), q24 = draw_prime(rng, 24, used);
+    const std::vector<Case> cases = {
+        {998244353, 23, 1, Shape::random, 0},         // 119*2^23 + 1
+        {998244353, 23, 2, Shape::pairs, 0},
+        {998244353, 23, 3, Shape::random, 0},
+        {998244353, 10, 300, Shape::random, 0},       // the first level is the whole subgroup
+        {3221225473ULL, 30, 255, Shape::random, 0},  // 3*2^30 + 1
+        {3221225473ULL, 30, 257, Shape::shared_low, 3},
+        {q24, 24, 700, Shape::random, 0},
+        {q40, 40, 1000, Shape::pairs, 0},
+        {q40, 36, 300, Shape::shared_low, 20},       // crowded for 20 levels
+        {q55, 55, 3000, Shape::random, 0},
+        {q55, 50, 600, Shape::shared_low, 11},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(is_prime(c.p));
+        Field F0(c.p, rng, 1ULL << two_adic(c.p - 1));
+        const Field F = F0.sub(1ULL << c.s);
+        const std::vector<UINT64> E = exponents(rng, c.t, c.s, c.shape, c.low);
+        std::map<UINT64, UINT64> want;
+        std::vector<UINT64> r;
+        for (UINT64 e : E) r.push_back(want[e] = F.pow(F.omega(), e));
+        const std::vector<UINT64> L = product_of(r, c.p);
+        for (int from : {1, kTangentFrom})
+            EXPECT_EQ(roots_and_logs(L, c.t, F, 3, from), want) << c.p << " t " << c.t << " from " << from;
+    }
+}
+
+// Not split into distinct powers of omega: a quadratic factor without
+// roots, a root of order 2N (outside the subgroup), a repeated root. Every
+// root returned is one of L's, none twice, never all t; the tangent route
+// finds exactly the simple roots that are powers of omega.
+TEST(FindRoots, PolynomialsNotSplitGiveFewerRoots) {
+    std::mt19937_64 rng(12);
+    std::set<UINT64> used;
+    const UINT64 p = draw_prime(rng, 40, used);
+    const Field F0(p, rng, 1ULL << two_adic(p - 1)), F = F0.sub(1ULL << 38);
+    const UINT64 nonresidue = F0.omega();  // of order 2^40 > 2: no square root
+    const UINT64 outside = F0.pow(F0.omega(), 2);  // order 2^39
+    for (int t : {2, 300}) {
+        const std::vector<UINT64> E = exponents(rng, t, 38, Shape::random);
+        std::vector<UINT64> simple;
+        for (UINT64 e : E) simple.push_back(F.pow(F.omega(), e));
+        std::vector<std::vector<UINT64>> inputs;  // degrees t + 2, t + 1, t + 1
+        std::vector<UINT64> L = product_of(simple, p), M(L.size() + 2);
+        const std::vector<UINT64> quadratic = {p - nonresidue, 0, 1};
+        polmul64s(L.data(), quadratic.data(), M.data(), t, 2, p);
+        inputs.push_back(M);
+        std::vector<UINT64> more = simple;
+        more.push_back(outside);
+        inputs.push_back(product_of(more, p));
+        more.back() = simple[0];
+        inputs.push_back(product_of(more, p));
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const int d = (int)inputs[i].size() - 1;
+            for (int from : {1, kTangentFrom}) {
+                std::map<UINT64, UINT64> got = roots_and_logs(inputs[i], d, F, 2, from);
+                got.erase(~0ULL);
+                EXPECT_LT((int)got.size(), d);
+                if (from == 1) {
+                    std::set<UINT64> want(simple.begin() + (i == 2), simple.end()), roots;
+                    for (auto &g : got) roots.insert(g.second);
+                    EXPECT_EQ(roots, want) << "input " << i << " t " << t;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
