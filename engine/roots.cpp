@@ -227,6 +227,13 @@ Seen classify(UINT64 a, UINT64 d, UINT64 b, UINT64 c, const Field &F, UINT64 *ro
     return Seen::root;
 }
 
+// a reduced modulo x^m - 1 (its values at m-th roots of unity kept): where
+// m is the whole group and t >= m.
+void cyclic(std::vector<UINT64> &a, size_t m, UINT64 p) {
+    for (size_t i = m; i < a.size(); ++i) a[i % m] = add64s(a[i % m], a[i], p);
+    if (a.size() > m) a.resize(m);
+}
+
 void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads, std::atomic<long> *found,
                    FoundRoots &out) {
     const UINT64 p = F.p(), N = F.order();
@@ -246,6 +253,7 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         const UINT64 m = 1ULL << l0, w = F.pow(F.omega(), N >> l0);
         std::vector<UINT64> va(m), vd(m), vb(m), D(t);
         poldiff64s(T.A.data(), t, D.data(), p);
+        for (std::vector<UINT64> *a : {&T.A, &D, &T.B}) cyclic(*a, m, p);
         R.evaluate_powers(T.A.data(), T.A.size(), w, m, va.data());
         R.evaluate_powers(D.data(), D.size(), w, m, vd.data());
         R.evaluate_powers(T.B.data(), T.B.size(), w, m, vb.data());

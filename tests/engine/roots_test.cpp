@@ -78,6 +78,7 @@ TEST(FindRoots, SplitPolynomialsGiveTheirRootsAndLogarithms) {
         {998244353, 23, 2, Shape::pairs, 0},
         {998244353, 23, 3, Shape::random, 0},
         {998244353, 10, 300, Shape::random, 0},       // the first level is the whole subgroup
+        {998244353, 5, 32, Shape::random, 0},         // x^32 - 1
         {3221225473ULL, 30, 255, Shape::random, 0},  // 3*2^30 + 1
         {3221225473ULL, 30, 257, Shape::shared_low, 3},
         {q24, 24, 700, Shape::random, 0},
