@@ -1,29 +1,277 @@
-// The plain forms of fastpoly.h, on the library's kernels: the transform
-// forms replace the products above their crossover.
+// Polynomial arithmetic modulo p at large degrees: number-theoretic
+// transforms of power-of-two lengths (roots with Shoup companions, entries
+// kept in [0, 2p)) above the measured crossovers, the library's kernels
+// below them; Newton inversion, division, and the subproduct tree on top.
 #include "fastpoly.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "field.h"
+#include "interp.h"
 
 namespace sparse_interp {
 
-struct PolyRing::Tables {};
+namespace {
 
-PolyRing::PolyRing(UINT64 p, int threads) : p_(p), R_(recip1(p)), threads_(std::max(1, threads)), k_(sparse_interp::two_adic(p - 1)) {}
+using U128 = unsigned __int128;
+
+// Transforms from this length on run on the ring's threads.
+constexpr size_t kThreadedLength = size_t(1) << 15;
+// Blocks of up to this many words are transformed stage by stage (they sit
+// in the first-level cache); longer ones split in halves, depth first.
+constexpr size_t kBlock = size_t(1) << 11;
+
+// x in [0, 2p) to [0, p), without a branch (random residues defeat the
+// predictor): x - p lies in (-2^63, 2^63).
+inline UINT64 reduce_once(UINT64 x, UINT64 p) {
+    const UINT64 y = x - p;
+    return y + (p & (UINT64)((long long)y >> 63));
+}
+
+// Shoup's product by a fixed w < p with its companion floor(w * 2^64 / p):
+// for any word x, x * w mod p up to one p, in [0, 2p) (p < 2^63).
+inline UINT64 companion(UINT64 w, UINT64 p) { return (UINT64)(((U128)w << 64) / p); }
+inline UINT64 shoup_mul(UINT64 x, UINT64 w, UINT64 wc, UINT64 p) {
+    const UINT64 q = (UINT64)(((U128)x * wc) >> 64);
+    return x * w - q * p;
+}
+
+}  // namespace
+
+// Transform tables. Level l holds, for i < 2^l, r_l[i] = w^bitrev_l(i), w of
+// order 2^(l+1) (a power of one root of order 2^two_adic), with its inverse,
+// each beside its companion: the twiddle of block i in the stage with 2^l
+// blocks of any transform length. Every block takes one twiddle, so that a
+// stage reads its data and a handful of roots. Levels are made once, under
+// the lock, by the first transform that needs them, and never change after.
+struct PolyRing::Tables {
+    struct Level {
+        std::vector<UINT64> forward, inverse;  // interleaved (root, companion)
+    };
+    std::mutex lock;
+    std::atomic<const Level *> levels[64] = {};
+    std::vector<std::unique_ptr<Level>> owned;
+    UINT64 root = 0;  // of order 2^two_adic
+
+    const UINT64 *forward(int l) const { return levels[l].load(std::memory_order_acquire)->forward.data(); }
+    const UINT64 *inverse(int l) const { return levels[l].load(std::memory_order_acquire)->inverse.data(); }
+};
+
+PolyRing::PolyRing(UINT64 p, int threads)
+    : p_(p), R_(recip1(p)), threads_(std::max(1, threads)), k_(sparse_interp::two_adic(p - 1)),
+      tables_(new Tables) {}
 
 PolyRing::~PolyRing() = default;
 
-void PolyRing::mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const {
-    polmul64s(a, b, c, (int)na - 1, (int)nb - 1, p_);
+bool PolyRing::transform_fits(size_t n) const { return n <= 1 || ceil_log2(n) <= k_; }
+
+void PolyRing::prepare(int m) const {
+    Tables &T = *tables_;
+    if (m == 0 || T.levels[m - 1].load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> hold(T.lock);
+    if (T.root == 0) {
+        // A non-residue g: g^((p-1)/2^k) has order exactly 2^k.
+        for (UINT64 g = 2;; ++g)
+            if (powmodP64s(g, (long long)((p_ - 1) / 2), p_, R_) == p_ - 1) {
+                T.root = powmodP64s(g, (long long)((p_ - 1) >> k_), p_, R_);
+                break;
+            }
+    }
+    for (int l = 0; l < m; ++l) {
+        if (T.levels[l].load(std::memory_order_relaxed)) continue;
+        std::unique_ptr<Tables::Level> L(new Tables::Level);
+        const size_t h = size_t(1) << l;
+        UINT64 w = T.root;
+        for (int i = l + 1; i < k_; ++i) w = mulrec64(w, w, R_);  // order 2^(l+1)
+        const UINT64 wi = powmodP64s(w, (long long)(2 * h - 1), p_, R_);
+        L->forward.resize(2 * h);
+        L->inverse.resize(2 * h);
+        UINT64 f = 1, b = 1;
+        for (size_t j = 0; j < h; ++j) {
+            size_t i = 0;  // bitrev_l(j)
+            for (int bit = 0; bit < l; ++bit) i |= ((j >> bit) & 1) << (l - 1 - bit);
+            L->forward[2 * i] = f;
+            L->forward[2 * i + 1] = companion(f, p_);
+            L->inverse[2 * i] = b;
+            L->inverse[2 * i + 1] = companion(b, p_);
+            f = mulrec64(f, w, R_);
+            b = mulrec64(b, wi, R_);
+        }
+        T.levels[l].store(L.get(), std::memory_order_release);
+        T.owned.push_back(std::move(L));
+    }
 }
 
-void PolyRing::sqr(const UINT64 *a, size_t n, UINT64 *c) const { polsqr64s(a, c, (int)n - 1, p_); }
+namespace {
+
+// A block a + x^t b, entries in [0, 2p), becomes (a + w b, a - w b): its
+// residues mod x^t - w and x^t + w, for the pairs j in [lo, hi).
+inline void forward_stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p) {
+    const UINT64 r = w[0], rc = w[1];
+    for (size_t j = lo; j < hi; ++j) {
+        const UINT64 x = reduce_once(a[j], p), y = reduce_once(shoup_mul(a[j + t], r, rc, p), p);
+        a[j] = x + y;
+        a[j + t] = x - y + p;
+    }
+}
+
+// Its inverse up to a factor 2 (w from the inverse table).
+inline void inverse_stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p) {
+    const UINT64 r = w[0], rc = w[1];
+    for (size_t j = lo; j < hi; ++j) {
+        const UINT64 x = reduce_once(a[j], p), y = reduce_once(a[j + t], p);
+        a[j] = x + y;
+        a[j + t] = shoup_mul(x - y + p, r, rc, p);
+    }
+}
+
+}  // namespace
+
+// a[0 .. 2^m) in place, entries in [0, 2p): block `index` of the stage with
+// 2^level blocks (the whole transform: 0, 0). Forward: natural order in,
+// the residues mod x - z in bit-reversed order out; inverse: the other way,
+// undoing forward stage by stage, times 2^m.
+void PolyRing::transform(UINT64 *a, int m, int threads, bool inverse, int level, size_t index) const {
+    if (m == 0) return;
+    const size_t n = size_t(1) << m;
+    auto stage = [&](UINT64 *x, int d, size_t q, size_t lo, size_t hi) {  // block q of the stage d below
+        const size_t t = n >> (d + 1), i = (index << d) + q;
+        if (inverse)
+            inverse_stage(x, t, lo, hi, tables_->inverse(level + d) + 2 * i, p_);
+        else
+            forward_stage(x, t, lo, hi, tables_->forward(level + d) + 2 * i, p_);
+    };
+    if (n <= kBlock) {
+        for (int s = 0; s < m; ++s) {
+            const int d = inverse ? m - 1 - s : s;
+            const size_t t = n >> (d + 1);
+            for (size_t q = 0; q < (size_t(1) << d); ++q) stage(a + 2 * t * q, d, q, 0, t);
+        }
+        return;
+    }
+    // Depth first: the top stage, then each half (the other way round inverse).
+    const size_t h = n / 2;
+    const bool split = threads > 1 && n >= kThreadedLength;
+    auto top = [&] {
+        if (split)
+            parallel_for(threads, (long)h, (long)(h / threads + 1), [&](long lo, long hi) { stage(a, 0, 0, lo, hi); });
+        else
+            stage(a, 0, 0, 0, h);
+    };
+    auto halves = [&] {
+        auto half = [&](size_t b, int th) { transform(a + b * h, m - 1, th, inverse, level + 1, 2 * index + b); };
+        if (split)
+            parallel_for(2, 2, 1, [&](long b, long) { half((size_t)b, (threads + (int)b) / 2); });
+        else
+            for (size_t b = 0; b < 2; ++b) half(b, 1);
+    };
+    if (inverse) {
+        halves();
+        top();
+    } else {
+        top();
+        halves();
+    }
+}
+
+// The cyclic product of a and b (each taken mod x^(2^m) - 1) into c[0 .. n),
+// n <= 2^m, from offset `from` of the cyclic product; b = NULL squares a.
+void PolyRing::cyclic(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, int m, size_t from, size_t n,
+                      UINT64 *c, int threads) const {
+    const size_t N = size_t(1) << m;
+    prepare(m);
+    if (N < kThreadedLength) threads = 1;
+    std::vector<UINT64> fa(N), fb(b ? N : 0);
+    auto load = [&](const UINT64 *x, size_t nx, std::vector<UINT64> &f) {  // x mod x^N - 1
+        std::copy(x, x + std::min(nx, N), f.begin());
+        for (size_t i = N; i < nx; ++i) f[i & (N - 1)] = add64s(f[i & (N - 1)], x[i], p_);
+    };
+    load(a, na, fa);
+    if (b) load(b, nb, fb);
+    if (b && threads > 1) {
+        parallel_for(2, 2, 1, [&](long i, long) { transform(i ? fb.data() : fa.data(), m, (threads + (int)i) / 2, false); });
+    } else {
+        transform(fa.data(), m, threads, false);
+        if (b) transform(fb.data(), m, threads, false);
+    }
+    const UINT64 *g = b ? fb.data() : fa.data();
+    // The pointwise products, with 1 / 2^m = p - (p - 1) / 2^m folded in.
+    const UINT64 s = p_ - (p_ - 1) / N, sc = companion(s, p_);
+    const RECIP R = R_;
+    const UINT64 p = p_;
+    parallel_for(threads, (long)N, (long)(N / threads + 1), [&](long lo, long hi) {
+        for (long i = lo; i < hi; ++i)
+            fa[i] = shoup_mul(mulrec64(fa[i], reduce_once(g[i], p), R), s, sc, p);
+    });
+    transform(fa.data(), m, threads, true);
+    for (size_t i = 0; i < n; ++i) c[i] = reduce_once(fa[(from + i) & (N - 1)], p);
+}
+
+void PolyRing::mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const {
+    mul(a, na, b, nb, c, threads_);
+}
+
+// The product a * b (b = NULL: a^2, nb = na) by transforms. A length n just
+// above a power of two h takes the cyclic product of length h, which holds
+// c[i] + c[i + h] for i < e = n - h, and the low e words c[i] apart (a
+// smaller product): a quarter to a half less than the next power of two.
+void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c,
+                                 int threads) const {
+    const size_t n = na + nb - 1;
+    const int m = ceil_log2(n);
+    const size_t h = size_t(1) << (m - 1), e = n - h;
+    if (m < 4 || 4 * e > h) {
+        cyclic(a, na, b, nb, m, 0, n, c, threads);
+        return;
+    }
+    const size_t la = std::min(na, e), lb = std::min(nb, e);
+    std::vector<UINT64> low(la + lb - 1);  // at least e words: n > h >= 2e
+    if (b)
+        mul(a, la, b, lb, low.data(), threads);
+    else
+        sqr(a, la, low.data(), threads);
+    cyclic(a, na, b, nb, m - 1, 0, h, c, threads);
+    for (size_t i = 0; i < e; ++i) {
+        c[h + i] = sub64s(c[i], low[i], p_);
+        c[i] = low[i];
+    }
+}
+
+void PolyRing::mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const {
+    // Transforms need 2^k >= na + nb - 1: for a p with less in p - 1, the
+    // library's (quadratic, Karatsuba) kernel at every length.
+    if (std::min(na, nb) < cross_.mul || !transform_fits(na + nb - 1)) {
+        polmul64s(a, b, c, (int)na - 1, (int)nb - 1, p_);
+        return;
+    }
+    transform_product(a, na, b, nb, c, threads);
+}
+
+void PolyRing::sqr(const UINT64 *a, size_t n, UINT64 *c) const { sqr(a, n, c, threads_); }
+
+void PolyRing::sqr(const UINT64 *a, size_t n, UINT64 *c, int threads) const {
+    if (n < cross_.sqr || !transform_fits(2 * n - 1)) {  // as in mul
+        polsqr64s(a, c, (int)n - 1, p_);
+        return;
+    }
+    transform_product(a, n, nullptr, n, c, threads);
+}
 
 void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const {
-    std::vector<UINT64> full(na + nb - 1);
-    mul(a, na, b, nb, full.data());
-    std::copy(full.begin() + (nb - 1), full.begin() + na, c);
+    middle(a, na, b, nb, c, threads_);
+}
+
+void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const {
+    // A cyclic product of length N >= na wraps only the entries below nb - 1.
+    if (nb < cross_.middle || !transform_fits(na)) {  // as in mul
+        std::vector<UINT64> full(na + nb - 1);
+        polmul64s(a, b, full.data(), (int)na - 1, (int)nb - 1, p_);
+        std::copy(full.begin() + (nb - 1), full.begin() + na, c);
+        return;
+    }
+    cyclic(a, na, b, nb, ceil_log2(na), nb - 1, na - nb + 1, c, threads);
 }
 
 void PolyRing::inverse(const UINT64 *a, size_t na, size_t n, UINT64 *q) const {

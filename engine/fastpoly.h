@@ -17,6 +17,15 @@
 
 namespace sparse_interp {
 
+// Lengths from which the transforms take over from the library's kernels
+// (bench_fastpoly, one thread, p = c*2^26 + 1 in (2^62, 2^63), operands of
+// equal length; a middle product of 2n - 1 by n words).
+struct Crossovers {
+    size_t mul = 256;    // the shorter factor; measured: even at about 230
+    size_t sqr = 112;    // measured: even at about 105
+    size_t middle = 88;  // the shorter operand; measured: even at about 85
+};
+
 class PolyRing {
 public:
     // p prime, 2 <= p < 2^63; up to `threads` threads per operation.
@@ -49,12 +58,31 @@ public:
     // 1 for m = 1), na >= 0 (na = 0: all zero).
     void evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const;
 
+    // The same on up to `threads` threads (1: on the calling thread only),
+    // for callers that spread their own work over the ring's threads.
+    void mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const;
+    void sqr(const UINT64 *a, size_t n, UINT64 *c, int threads) const;
+    void middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const;
+
+    const Crossovers &crossovers() const { return cross_; }
+    // Benchmarks and tests: other crossovers (0: transforms at every length
+    // they fit), set before the ring is used.
+    void set_crossovers(const Crossovers &c) { cross_ = c; }
+
     struct Tables;  // transform tables, made as needed
 
 private:
+    bool transform_fits(size_t n) const;
+    void prepare(int m) const;
+    void transform(UINT64 *a, int m, int threads, bool inverse, int level = 0, size_t index = 0) const;
+    void transform_product(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const;
+    void cyclic(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, int m, size_t from, size_t n, UINT64 *c,
+                int threads) const;
+
     UINT64 p_;
     RECIP R_;
     int threads_, k_;
+    Crossovers cross_;
     std::unique_ptr<Tables> tables_;
 };
 

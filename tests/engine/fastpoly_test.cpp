@@ -1,56 +1,205 @@
+// Large-degree arithmetic modulo the engine's primes against plain
+// schoolbook forms (testkit's reference arithmetic): products, squares and
+// middle products at lengths on both sides of every crossover, inversion,
+// division, the subproduct tree and its evaluation; at transform primes
+// just below 2^62 and 2^63, with random operands and with every operand
+// p - 1, and at primes whose p - 1 has too small a 2-part for the lengths.
 #include "fastpoly.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
+#include "field.h"
+#include "testkit.h"
 
 namespace {
 
 using sparse_interp::PolyRing;
 using sparse_interp::ProductTree;
+using Poly = std::vector<UINT64>;
 
-std::vector<UINT64> random_poly(std::mt19937_64 &rng, size_t n, UINT64 p) {
-    std::vector<UINT64> a(n);
-    for (UINT64 &x : a) x = rng() % p;
+// The largest prime c*2^k + 1 below 2^bits.
+UINT64 largest_prime(int bits, int k) {
+    for (UINT64 c = ((1ULL << bits) - 2) >> k;; --c)
+        if (testkit::ref_is_prime((c << k) + 1)) return (c << k) + 1;
+}
+
+struct Modulus {
+    const char *name;
+    UINT64 p;
+};
+
+// Transform primes at both word sizes the code distinguishes, and primes
+// with 2^8 and 2^1 in p - 1 (the library's kernels past those lengths).
+const std::vector<Modulus> &moduli() {
+    static const std::vector<Modulus> m = {{"c*2^26+1 < 2^62", largest_prime(62, 26)},
+                                           {"c*2^26+1 < 2^63", largest_prime(63, 26)},
+                                           {"c*2^8+1 < 2^63", largest_prime(63, 8)},
+                                           {"2^63 - 25", 0x7fffffffffffffe7ULL}};
+    return m;
+}
+
+// Random residues, or all p - 1 (the largest products at every step).
+Poly operand(std::mt19937_64 &rng, size_t n, UINT64 p, bool top) {
+    Poly a(n);
+    for (UINT64 &x : a) x = top ? p - 1 : rng() % p;
     return a;
 }
 
-// A few shapes through every operation against plain schoolbook forms.
-TEST(FastPoly, OperationsAgreeWithSchoolbook) {
-    const UINT64 p = 0x7fffffffffffffe7ULL;  // 2^63 - 25
-    std::mt19937_64 rng(5);
-    PolyRing R(p);
-    for (size_t na : {1, 2, 7, 40}) {
-        for (size_t nb : {1, 3, 40}) {
-            std::vector<UINT64> a = random_poly(rng, na, p), b = random_poly(rng, nb, p);
-            b.back() = b.back() ? b.back() : 1;
-            std::vector<UINT64> want(na + nb - 1, 0), c(na + nb - 1);
-            for (size_t i = 0; i < na; ++i)
-                for (size_t j = 0; j < nb; ++j) want[i + j] = add64s(want[i + j], mulmod64(a[i], b[j], p), p);
-            R.mul(a.data(), na, b.data(), nb, c.data());
-            EXPECT_EQ(c, want);
-            if (na >= nb) {
-                std::vector<UINT64> m(na - nb + 1);
-                R.middle(a.data(), na, b.data(), nb, m.data());
-                EXPECT_EQ(m, std::vector<UINT64>(want.begin() + (nb - 1), want.begin() + na));
-            }
-            std::vector<UINT64> q, r;
-            R.divrem(a.data(), na, b.data(), nb, &q, &r);
-            // a == q*b + r
-            std::vector<UINT64> back(na, 0);
-            for (size_t i = 0; i < q.size(); ++i)
-                for (size_t j = 0; j < nb; ++j) back[i + j] = add64s(back[i + j], mulmod64(q[i], b[j], p), p);
-            for (size_t i = 0; i < r.size() && i < na; ++i) back[i] = add64s(back[i], r[i], p);
-            EXPECT_EQ(back, a);
-            ASSERT_EQ(r.size(), nb - 1);
+Poly schoolbook(const Poly &a, const Poly &b, UINT64 p) {
+    Poly c(a.size() + b.size() - 1, 0);
+    for (size_t i = 0; i < a.size(); ++i)
+        for (size_t j = 0; j < b.size(); ++j)
+            c[i + j] = testkit::ref_addmod(c[i + j], testkit::ref_mulmod(a[i], b[j], p), p);
+    return c;
+}
+
+UINT64 horner(const Poly &a, UINT64 x, UINT64 p) {
+    UINT64 v = 0;
+    for (size_t i = a.size(); i-- > 0;) v = testkit::ref_addmod(testkit::ref_mulmod(v, x, p), a[i], p);
+    return v;
+}
+
+// Lengths around each crossover, power of two and transform block.
+const size_t kLengths[] = {1, 2, 3, 17, 95, 96, 127, 128, 129, 159, 160, 161, 255, 256, 257, 700, 2047, 2049};
+
+TEST(FastPoly, ProductsSquaresAndMiddleProductsAgreeWithSchoolbook) {
+    std::mt19937_64 rng(11);
+    for (const Modulus &M : moduli()) {
+        const UINT64 p = M.p;
+        PolyRing plain(p), forced(p);  // forced: transforms at every length
+        forced.set_crossovers({0, 0, 0});
+        for (const PolyRing *ring : {&plain, &forced}) {
+            const PolyRing &R = *ring;
+            for (size_t na : kLengths)
+                for (size_t nb : {size_t(1), size_t(2), size_t(130), na, na / 2 + 1, na + 300}) {
+                    if (ring == &forced && na + nb > 1000) continue;
+                    for (bool top : {false, true}) {
+                        SCOPED_TRACE(std::string(M.name) + " na=" + std::to_string(na) + " nb=" + std::to_string(nb) +
+                                     (top ? " all p-1" : "") + (ring == &forced ? " forced" : ""));
+                        const Poly a = operand(rng, na, p, top), b = operand(rng, nb, p, top);
+                        const Poly want = schoolbook(a, b, p);
+                        Poly c(na + nb - 1);
+                        R.mul(a.data(), na, b.data(), nb, c.data());
+                        ASSERT_EQ(c, want);
+                        if (nb == na) {
+                            R.sqr(a.data(), na, c.data());
+                            ASSERT_EQ(c, schoolbook(a, a, p));
+                        }
+                        if (na >= nb) {
+                            Poly m(na - nb + 1);
+                            R.middle(a.data(), na, b.data(), nb, m.data());
+                            ASSERT_EQ(m, Poly(want.begin() + (nb - 1), want.begin() + na));
+                        }
+                    }
+                }
         }
     }
-    std::vector<UINT64> pts = random_poly(rng, 37, p), a = random_poly(rng, 50, p), v(37);
-    ProductTree T(R, pts.data(), pts.size());
-    T.evaluate(a.data(), a.size(), v.data());
-    for (size_t j = 0; j < pts.size(); ++j) EXPECT_EQ(v[j], poleval64s(a.data(), 49, pts[j], p));
-    for (size_t j = 0; j < pts.size(); ++j) EXPECT_EQ(poleval64s(T.product().data(), 37, pts[j], p), 0u);
+}
+
+// Lengths past the threaded transforms: checked at random points (a wrong
+// coefficient survives one with probability ~ n / p) and against one thread.
+TEST(FastPoly, ThreadedProductsAgreeAtRandomPoints) {
+    std::mt19937_64 rng(12);
+    const UINT64 p = largest_prime(63, 26);
+    PolyRing R(p, 4), R1(p, 1);
+    const size_t na = 70000, nb = 40001;
+    const Poly a = operand(rng, na, p, false), b = operand(rng, nb, p, false);
+    Poly c(na + nb - 1), c1(na + nb - 1), s(2 * na - 1), m(na - nb + 1), m1(na - nb + 1);
+    R.mul(a.data(), na, b.data(), nb, c.data());
+    R1.mul(a.data(), na, b.data(), nb, c1.data());
+    EXPECT_EQ(c, c1);
+    R.sqr(a.data(), na, s.data());
+    R.middle(a.data(), na, b.data(), nb, m.data());
+    R1.middle(a.data(), na, b.data(), nb, m1.data());
+    EXPECT_EQ(m, m1);
+    EXPECT_TRUE(std::equal(m.begin(), m.end(), c.begin() + (nb - 1)));
+    for (int i = 0; i < 3; ++i) {
+        const UINT64 x = rng() % p, ax = horner(a, x, p);
+        EXPECT_EQ(horner(c, x, p), testkit::ref_mulmod(ax, horner(b, x, p), p));
+        EXPECT_EQ(horner(s, x, p), testkit::ref_mulmod(ax, ax, p));
+    }
+}
+
+TEST(FastPoly, InverseAndDivisionAgreeWithSchoolbook) {
+    std::mt19937_64 rng(13);
+    for (const Modulus &M : moduli()) {
+        const UINT64 p = M.p;
+        PolyRing R(p, 2);
+        for (size_t n : {1, 2, 5, 129, 300, 1500})
+            for (size_t na : {size_t(1), n / 2 + 1, n, n + 7}) {
+                SCOPED_TRACE(std::string(M.name) + " n=" + std::to_string(n) + " na=" + std::to_string(na));
+                Poly a = operand(rng, na, p, na == n), q(n);
+                a[0] = a[0] ? a[0] : 1;
+                R.inverse(a.data(), na, n, q.data());
+                Poly one = schoolbook(a, q, p);
+                one.resize(n);
+                Poly want(n, 0);
+                want[0] = 1;
+                ASSERT_EQ(one, want);
+            }
+        for (size_t na : {1, 2, 40, 300, 1200, 3000})
+            for (size_t nb : {size_t(1), size_t(2), na / 3 + 1, na, na + 5}) {
+                SCOPED_TRACE(std::string(M.name) + " na=" + std::to_string(na) + " nb=" + std::to_string(nb));
+                const Poly a = operand(rng, na, p, nb == na);
+                Poly b = operand(rng, nb, p, nb == na), q, r;
+                b.back() = b.back() ? b.back() : p - 1;
+                R.divrem(a.data(), na, b.data(), nb, &q, &r);
+                ASSERT_EQ(q.size(), na >= nb ? na - nb + 1 : 0u);
+                ASSERT_EQ(r.size(), nb - 1);
+                Poly back = q.empty() ? Poly(na, 0) : schoolbook(q, b, p);
+                back.resize(std::max(na, nb - 1), 0);
+                for (size_t i = 0; i < r.size(); ++i) back[i] = testkit::ref_addmod(back[i], r[i], p);
+                Poly want = a;
+                want.resize(back.size(), 0);
+                ASSERT_EQ(back, want);
+                Poly r_only;
+                R.divrem(a.data(), na, b.data(), nb, nullptr, &r_only);
+                ASSERT_EQ(r_only, r);
+            }
+    }
+}
+
+TEST(FastPoly, ProductTreeBuildsAndEvaluates) {
+    std::mt19937_64 rng(14);
+    for (const Modulus &M : moduli()) {
+        const UINT64 p = M.p;
+        PolyRing R(p, 3);
+        for (size_t n : {1, 2, 3, 7, 200, 1100, 2500}) {
+            SCOPED_TRACE(std::string(M.name) + " n=" + std::to_string(n));
+            Poly m = operand(rng, n, p, false);
+            if (n > 3) m[1] = m[2] = p - 1, m[3] = 0;  // a repeated point, the largest, zero
+            ProductTree T(R, m.data(), n);
+            Poly want{1};
+            for (UINT64 x : m) want = schoolbook(want, Poly{p - x, 1}, p);
+            ASSERT_EQ(T.product(), want);
+            for (size_t na : {size_t(0), size_t(1), n / 2 + 1, n, n + 1, 2 * n + 3}) {
+                const Poly a = operand(rng, na, p, na == n);
+                Poly v(n);
+                T.evaluate(a.data(), na, v.data());
+                for (size_t j = 0; j < n; ++j) ASSERT_EQ(v[j], horner(a, m[j], p)) << "na=" << na << " j=" << j;
+            }
+        }
+    }
+}
+
+TEST(FastPoly, EvaluatesAtPowersOfARoot) {
+    std::mt19937_64 rng(15);
+    const UINT64 p = largest_prime(62, 26);
+    PolyRing R(p);
+    UINT64 g = 2;  // a non-residue, then of order 2^26
+    while (testkit::ref_powmod(g, (p - 1) / 2, p) != p - 1) ++g;
+    g = testkit::ref_powmod(g, (p - 1) >> 26, p);
+    for (size_t m : {1, 2, 64, 512})
+        for (size_t na : {size_t(0), size_t(1), m, 3 * m}) {
+            const UINT64 w = m == 1 ? 1 : testkit::ref_powmod(g, (1ULL << 26) / m, p);
+            const Poly a = operand(rng, na, p, false);
+            Poly v(m);
+            R.evaluate_powers(a.data(), na, w, m, v.data());
+            for (size_t i = 0; i < m; ++i) ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
+        }
 }
 
 }  // namespace
