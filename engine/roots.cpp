@@ -134,12 +134,6 @@ std::vector<UINT64> square(const PolyRing &R, const std::vector<UINT64> &a) {
     return c;
 }
 
-std::vector<UINT64> product(const PolyRing &R, const std::vector<UINT64> &a, const std::vector<UINT64> &b) {
-    std::vector<UINT64> c(a.empty() || b.empty() ? 0 : a.size() + b.size() - 1);
-    if (!c.empty()) R.mul(a.data(), a.size(), b.data(), b.size(), c.data());
-    return c;
-}
-
 }  // namespace
 
 // With L(x) = E(x^2) + x O(x^2): L(x) L(-x) = E(x^2)^2 - x^2 O(x^2)^2 =
@@ -207,13 +201,26 @@ Tangent tangent_of(const UINT64 *L, int t, UINT64 p) {
 
 // (A + eps B)(x) (A + eps B)(-x) times (-1)^t as a polynomial in y = x^2,
 // with the eps part halved: with A = Ae(x^2) + x Ao(x^2) and B likewise,
-// (-1)^t (Ae^2 - y Ao^2) + eps (-1)^t (Ae Be - y Ao Bo). t >= 1.
+// (-1)^t (Ae^2 - y Ao^2) + eps (-1)^t (Ae Be - y Ao Bo). t >= 1. The four
+// products side by side on long inputs, the ring's threads shared among
+// them.
 void tangent_step(const PolyRing &R, Tangent &T, int t) {
     const UINT64 p = R.p();
     const std::vector<UINT64> ae = every_other(T.A.data(), T.A.size(), 0), ao = every_other(T.A.data(), T.A.size(), 1),
                               be = every_other(T.B.data(), T.B.size(), 0), bo = every_other(T.B.data(), T.B.size(), 1);
-    fold(square(R, ae), square(R, ao), t, p, T.A.data(), T.A.size());
-    fold(product(R, ae, be), product(R, ao, bo), t, p, T.B.data(), T.B.size());
+    const std::vector<UINT64> *in[4][2] = {{&ae, &ae}, {&ao, &ao}, {&ae, &be}, {&ao, &bo}};
+    std::vector<UINT64> out[4];
+    // Threads cost some 20 us each to start: side by side from 2^12 words.
+    const int side = ae.size() >= 4096 ? std::min(4, R.threads()) : 1, share = std::max(1, R.threads() / side);
+    parallel_for(side, 4, 1, [&](long k, long) {
+        const std::vector<UINT64> &a = *in[k][0], &b = *in[k][1];
+        if (a.empty() || b.empty()) return;
+        out[k].resize(a.size() + b.size() - 1);
+        if (k < 2) R.sqr(a.data(), a.size(), out[k].data(), share);
+        else R.mul(a.data(), a.size(), b.data(), b.size(), out[k].data(), share);
+    });
+    fold(out[0], out[1], t, p, T.A.data(), T.A.size());
+    fold(out[2], out[3], t, p, T.B.data(), T.B.size());
 }
 
 // What the values of A, A' and B at a point c of order dividing 2^l say.
