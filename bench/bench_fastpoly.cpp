@@ -2,8 +2,9 @@
 // of engine/fastpoly.h and of the engine's Vandermonde solve: products,
 // squares and middle products of n-word operands on one thread (the
 // transforms forced at every length, then the library's polmul64s and
-// polsqr64s), threaded products, and the transposed Vandermonde solve of t
-// unknowns by both routes. p = the largest c*2^26 + 1 below 2^63.
+// polsqr64s), threaded products, the subproduct tree and its evaluation,
+// and the transposed Vandermonde solve of t unknowns by both routes. p = the
+// largest c*2^26 + 1 below 2^63.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -113,6 +114,80 @@ void BM_middle_polmul64s(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_middle_polmul64s)->Apply(short_lengths);
+
+// Subproduct tree of n random points, and evaluation at them of a
+// polynomial of n words: transposed (ProductTree::evaluate) and by
+// remainders down the same tree (divrem at every node).
+void BM_tree_build(benchmark::State &state) {
+    const size_t n = (size_t)state.range(0);
+    PolyRing R(P);
+    Vec m = random_vec(n, 3);
+    for (auto _ : state) {
+        sparse_interp::ProductTree T(R, m.data(), n);
+        benchmark::DoNotOptimize(T.product().data());
+    }
+}
+BENCHMARK(BM_tree_build)->RangeMultiplier(4)->Range(64, 1 << 18);
+
+void BM_tree_evaluate(benchmark::State &state) {
+    const size_t n = (size_t)state.range(0);
+    PolyRing R(P);
+    Vec m = random_vec(n, 3), a = random_vec(n, 4), v(n);
+    sparse_interp::ProductTree T(R, m.data(), n);
+    T.evaluate(a.data(), n, v.data());  // the root's inverse, made once
+    for (auto _ : state) {
+        T.evaluate(a.data(), n, v.data());
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+BENCHMARK(BM_tree_evaluate)->RangeMultiplier(4)->Range(64, 1 << 18);
+
+void BM_tree_remainders(benchmark::State &state) {
+    const size_t n = (size_t)state.range(0);
+    PolyRing R(P);
+    Vec m = random_vec(n, 3), a = random_vec(n, 4), v(n);
+    std::vector<std::vector<Vec>> levels(1);
+    for (size_t j = 0; j < n; ++j) levels[0].push_back({P - m[j], 1});
+    while (levels.back().size() > 1) {
+        std::vector<Vec> up;
+        const std::vector<Vec> &below = levels.back();
+        for (size_t i = 0; i + 1 < below.size(); i += 2) {
+            up.emplace_back(below[i].size() + below[i + 1].size() - 1);
+            R.mul(below[i].data(), below[i].size(), below[i + 1].data(), below[i + 1].size(), up.back().data());
+        }
+        if (below.size() & 1) up.push_back(below.back());
+        levels.push_back(std::move(up));
+    }
+    for (auto _ : state) {
+        std::vector<Vec> rem(1);
+        R.divrem(a.data(), n, levels.back()[0].data(), n + 1, nullptr, &rem[0]);
+        for (size_t l = levels.size() - 1; l-- > 0;) {
+            std::vector<Vec> next(levels[l].size());
+            for (size_t i = 0; i < next.size(); ++i)
+                R.divrem(rem[i / 2].data(), rem[i / 2].size(), levels[l][i].data(), levels[l][i].size(), nullptr,
+                         &next[i]);
+            rem = std::move(next);
+        }
+        benchmark::DoNotOptimize(rem.data());
+    }
+}
+BENCHMARK(BM_tree_remainders)->RangeMultiplier(4)->Range(64, 1 << 18);
+
+// The transposed Vandermonde solve of t unknowns: set up (Lambda, 1 /
+// Lambda'(m_j)) and one solve, by the tree and by the quadratic kernels.
+void solve(benchmark::State &state, sparse_interp::Vandermonde::Route route) {
+    const int t = (int)state.range(0);
+    Vec m = random_vec(t, 5), a = random_vec(t, 6);
+    for (auto _ : state) {
+        sparse_interp::Vandermonde V(m, P, (int)state.range(1), nullptr, route);
+        Vec c = V.solve(a.data());
+        benchmark::DoNotOptimize(c.data());
+    }
+}
+void BM_solve_tree(benchmark::State &state) { solve(state, sparse_interp::Vandermonde::Route::tree); }
+void BM_solve_quadratic(benchmark::State &state) { solve(state, sparse_interp::Vandermonde::Route::quadratic); }
+BENCHMARK(BM_solve_tree)->ArgsProduct({{250, 500, 1000, 2000, 4000, 16000, 1 << 16, 1 << 20}, {1}})->Args({1 << 20, 8});
+BENCHMARK(BM_solve_quadratic)->ArgsProduct({{250, 500, 1000, 2000, 4000, 16000}, {1}});
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "field.h"
@@ -329,36 +330,105 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
     polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
 }
 
+namespace {
+
+// body(i, threads) for each node i < count: spread over the threads when
+// there are as many nodes, else each node with a share of them.
+void for_nodes(int threads, size_t count, const std::function<void(size_t, int)> &body) {
+    if (threads <= 1 || count <= 1) {
+        for (size_t i = 0; i < count; ++i) body(i, threads);
+    } else if (count >= (size_t)threads) {
+        parallel_for(threads, (long)count, (long)std::max<size_t>(1, count / (8 * threads)), [&](long b, long e) {
+            for (long i = b; i < e; ++i) body((size_t)i, 1);
+        });
+    } else {
+        parallel_for((int)count, (long)count, 1, [&](long i, long) { body((size_t)i, threads / (int)count); });
+    }
+}
+
+}  // namespace
+
 ProductTree::ProductTree(const PolyRing &R, const UINT64 *m, size_t n) : R_(R), n_(n) {
-    levels_.emplace_back();
-    for (size_t j = 0; j < n; ++j) levels_[0].push_back({neg64s(m[j], R.p()), 1});
+    levels_.emplace_back(n);
+    for (size_t j = 0; j < n; ++j) levels_[0][j] = {neg64s(m[j], R.p()), 1};
     while (levels_.back().size() > 1) {
         const auto &below = levels_.back();
-        std::vector<std::vector<UINT64>> up;
-        for (size_t i = 0; i + 1 < below.size(); i += 2) {
-            std::vector<UINT64> c(below[i].size() + below[i + 1].size() - 1);
-            R.mul(below[i].data(), below[i].size(), below[i + 1].data(), below[i + 1].size(), c.data());
-            up.push_back(std::move(c));
-        }
-        if (below.size() & 1) up.push_back(below.back());
+        std::vector<std::vector<UINT64>> up((below.size() + 1) / 2);
+        for_nodes(R.threads(), below.size() / 2, [&](size_t i, int threads) {
+            const std::vector<UINT64> &x = below[2 * i], &y = below[2 * i + 1];
+            up[i].resize(x.size() + y.size() - 1);
+            R.mul(x.data(), x.size(), y.data(), y.size(), up[i].data(), threads);
+        });
+        if (below.size() & 1) up.back() = below.back();
         levels_.push_back(std::move(up));
     }
 }
 
 const std::vector<UINT64> &ProductTree::product() const { return levels_.back()[0]; }
 
+// 1 / rev(product) mod y^n, made once, by the first evaluation.
+const std::vector<UINT64> &ProductTree::root_inverse() const {
+    std::lock_guard<std::mutex> hold(cache_->lock);
+    if (cache_->inverse.empty()) {
+        const std::vector<UINT64> &P = product();
+        std::vector<UINT64> rev(P.rbegin(), P.rend());
+        cache_->inverse.resize(n_);
+        R_.inverse(rev.data(), rev.size(), n_, cache_->inverse.data());
+    }
+    return cache_->inverse;
+}
+
+// Transposed evaluation (faster than remainders down the tree, which divide
+// at every node; bench_fastpoly): with deg a < n, w_v = the coefficients of
+// x^-1 .. x^-d of a / P_v, d = deg P_v, is rev_n(a) / rev(P) mod y^n at the
+// root; a child's is its parent's times its sibling P_s, a middle product
+// with rev(P_s); at a leaf x - m_j, a(m_j).
 void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
-    // Remainders down the tree.
-    std::vector<std::vector<UINT64>> rem(1);
-    R_.divrem(a, na, product().data(), product().size(), nullptr, &rem[0]);
+    const size_t n = n_;
+    const UINT64 p = R_.p();
+    const RECIP rec = R_.recip();
+    std::vector<UINT64> reduced;
+    if (na > n) {
+        R_.divrem(a, na, product().data(), n + 1, nullptr, &reduced);
+        a = reduced.data();
+        na = n;
+    }
+    std::vector<std::vector<UINT64>> w(1, std::vector<UINT64>(2 * n - 1, 0));
+    {
+        std::vector<UINT64> ra(n, 0);
+        for (size_t i = 0; i < na; ++i) ra[n - 1 - i] = a[i];
+        R_.mul(ra.data(), n, root_inverse().data(), n, w[0].data());
+        w[0].resize(n);
+    }
+    // c[i] = sum_l s[l] w[i + l] for i < nc: the child's words from its sibling s.
+    auto down = [&](const std::vector<UINT64> &wv, const std::vector<UINT64> &s, std::vector<UINT64> &c, int threads) {
+        c.resize(wv.size() - s.size() + 1);
+        if (s.size() <= 16) {
+            for (size_t i = 0; i < c.size(); ++i) {
+                UINT64 sum = 0;
+                for (size_t l = 0; l < s.size(); ++l) sum = add64s(sum, mulrec64(wv[i + l], s[l], rec), p);
+                c[i] = sum;
+            }
+            return;
+        }
+        std::vector<UINT64> rev(s.rbegin(), s.rend());
+        R_.middle(wv.data(), wv.size(), rev.data(), rev.size(), c.data(), threads);
+    };
     for (size_t l = levels_.size() - 1; l-- > 0;) {
         const auto &nodes = levels_[l];
         std::vector<std::vector<UINT64>> next(nodes.size());
-        for (size_t i = 0; i < nodes.size(); ++i)
-            R_.divrem(rem[i / 2].data(), rem[i / 2].size(), nodes[i].data(), nodes[i].size(), nullptr, &next[i]);
-        rem = std::move(next);
+        for_nodes(R_.threads(), w.size(), [&](size_t i, int threads) {
+            if (2 * i + 1 == nodes.size()) {  // carried up alone
+                next[2 * i] = std::move(w[i]);
+                return;
+            }
+            down(w[i], nodes[2 * i + 1], next[2 * i], threads);
+            down(w[i], nodes[2 * i], next[2 * i + 1], threads);
+            std::vector<UINT64>().swap(w[i]);
+        });
+        w = std::move(next);
     }
-    for (size_t j = 0; j < n_; ++j) values[j] = rem[j].empty() ? 0 : rem[j][0];
+    for (size_t j = 0; j < n; ++j) values[j] = w[j][0];
 }
 
 }  // namespace sparse_interp

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "sparsemod.h"
@@ -97,9 +98,16 @@ public:
     void evaluate(const UINT64 *a, size_t na, UINT64 *values) const;
 
 private:
+    const std::vector<UINT64> &root_inverse() const;
+    struct Cache {
+        std::mutex lock;
+        std::vector<UINT64> inverse;  // 1 / rev(product) mod x^n, once evaluated
+    };
+
     const PolyRing &R_;
     size_t n_;
     std::vector<std::vector<std::vector<UINT64>>> levels_;  // levels_[0]: the linear factors
+    std::shared_ptr<Cache> cache_ = std::make_shared<Cache>();
 };
 
 }  // namespace sparse_interp

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "fastpoly.h"
 #include "field.h"
 #include "roots.h"
 
@@ -148,59 +149,68 @@ void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &a
     });
 }
 
-// The c_j with a_i = sum_j c_j m_j^i for i < t (m distinct and non-zero),
-// for any number of sequences a over the same m. With Lambda = prod (x - m_j):
-// sum_i a_i * coeff_i(Lambda / (x - m_j)) = c_j * Lambda'(m_j), and the left
-// side is P(m_j) for P = the coefficients t .. 2t-1 of Lambda(x) * sum_i a_i
-// x^(t-1-i). So c_j = P(m_j) / Lambda'(m_j): one product and one multipoint
-// evaluation per sequence, O(t^2), Lambda and 1 / Lambda'(m_j) once.
-class Vandermonde {
-public:
-    // When L is given, it must be Lambda: else the m are not the roots of the
-    // feedback polynomial, and the values not those of a polynomial within
-    // the bounds.
-    Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L = nullptr)
-        : m_(m), p_(p), threads_(threads), t_((int)m.size()) {
-        if (t_ == 0) return;
-        lambda_.resize(t_ + 1);
-        std::vector<UINT64> scratch(t_), dlambda(t_);
-        polLambda64s(m.data(), t_, lambda_.data(), scratch.data(), p);
-        if (L && !std::equal(lambda_.begin(), lambda_.end(), L->begin()))
-            throw Failure("the values are not those of a polynomial within the degree bounds (the feedback "
-                          "polynomial is no product of monomial values)");
-        const int dd = poldiff64s(lambda_.data(), t_, dlambda.data(), p);
-        inverse_.resize(t_);
-        parallel_for(threads, t_, 256, [&](long b, long e) {
-            polmultieval64s(dlambda.data(), dd, m.data() + b, inverse_.data() + b, (int)(e - b), p);
-            for (long j = b; j < e; ++j) {
-                if (inverse_[j] == 0) throw Failure("internal error: repeated monomial value");
-                inverse_[j] = modinv64s((long long)inverse_[j], (long long)p);
-            }
-        });
-    }
-    // Each solved coefficient is counted in *done, when given.
-    std::vector<UINT64> solve(const UINT64 *a, std::atomic<long> *done = nullptr) const {
-        const int t = t_;
-        if (t == 0) return {};
-        std::vector<UINT64> arev(t), product(2 * t), c(t);
-        for (int i = 0; i < t; ++i) arev[i] = a[t - 1 - i];
-        polmul64s(lambda_.data(), arev.data(), product.data(), t, t - 1, p_);
-        const UINT64 *P = product.data() + t;
-        const RECIP R = recip1(p_);
-        parallel_for(threads_, t, 256, [&](long b, long e) {
-            polmultieval64s(P, t - 1, m_.data() + b, c.data() + b, (int)(e - b), p_);
-            for (long j = b; j < e; ++j) c[j] = mulrec64(c[j], inverse_[j], R);
-            if (done) *done += e - b;
-        });
-        return c;
-    }
+}  // namespace
 
-private:
-    const std::vector<UINT64> &m_;
-    UINT64 p_;
-    int threads_, t_;
-    std::vector<UINT64> lambda_, inverse_;
-};
+// Terms from which the solve takes the product tree of the m_j, by
+// transforms (bench_fastpoly, one thread, p in (2^62, 2^63)); the library's
+// quadratic kernels below, and for a p (a given modulus) whose p - 1 lacks
+// the 2-part for transforms of 2t words.
+constexpr int kTreeSolve = 320;  // measured: even at about 280
+
+Vandermonde::Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L,
+                         Route route)
+    : m_(m), p_(p), threads_(threads), t_((int)m.size()) {
+    if (t_ == 0) return;
+    std::vector<UINT64> dlambda(t_);
+    const bool tree = route == Route::tree ||
+                      (route == Route::measured && t_ >= kTreeSolve && ceil_log2(2 * (UINT64)t_) <= two_adic(p - 1));
+    if (!tree) {
+        std::vector<UINT64> scratch(t_);
+        lambda_.resize(t_ + 1);
+        polLambda64s(m.data(), t_, lambda_.data(), scratch.data(), p);
+    } else {
+        ring_.reset(new PolyRing(p, threads));
+        tree_.reset(new ProductTree(*ring_, m.data(), m.size()));
+        lambda_ = tree_->product();
+    }
+    if (L && !std::equal(lambda_.begin(), lambda_.end(), L->begin()))
+        throw Failure("the values are not those of a polynomial within the degree bounds (the feedback "
+                      "polynomial is no product of monomial values)");
+    const int dd = poldiff64s(lambda_.data(), t_, dlambda.data(), p);
+    inverse_.resize(t_);
+    if (tree_) tree_->evaluate(dlambda.data(), (size_t)dd + 1, inverse_.data());
+    parallel_for(threads, t_, 256, [&](long b, long e) {
+        if (!tree_) polmultieval64s(dlambda.data(), dd, m.data() + b, inverse_.data() + b, (int)(e - b), p);
+        for (long j = b; j < e; ++j) {
+            if (inverse_[j] == 0) throw Failure("internal error: repeated monomial value");
+            inverse_[j] = modinv64s((long long)inverse_[j], (long long)p);
+        }
+    });
+}
+
+Vandermonde::~Vandermonde() = default;
+
+std::vector<UINT64> Vandermonde::solve(const UINT64 *a, std::atomic<long> *done) const {
+    const int t = t_;
+    if (t == 0) return {};
+    std::vector<UINT64> arev(t), product(2 * t), c(t);
+    for (int i = 0; i < t; ++i) arev[i] = a[t - 1 - i];
+    if (tree_)
+        ring_->mul(lambda_.data(), t + 1, arev.data(), t, product.data());
+    else
+        polmul64s(lambda_.data(), arev.data(), product.data(), t, t - 1, p_);
+    const UINT64 *P = product.data() + t;
+    if (tree_) tree_->evaluate(P, t, c.data());
+    const RECIP R = recip1(p_);
+    parallel_for(threads_, t, 256, [&](long b, long e) {
+        if (!tree_) polmultieval64s(P, t - 1, m_.data() + b, c.data() + b, (int)(e - b), p_);
+        for (long j = b; j < e; ++j) c[j] = mulrec64(c[j], inverse_[j], R);
+        if (done) *done += e - b;
+    });
+    return c;
+}
+
+namespace {
 
 std::string sci(double x) {
     char buf[32];
@@ -392,7 +402,7 @@ Support first_prime_kronecker(const BlackBox &f, const Field &F, const Kronecker
     t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("solve", t);
-    sup.residue = Vandermonde(roots, p, s.threads, &q.L).solve(q.a.data(), s.progress ? &s.progress->done : nullptr);
+    sup.residue = Vandermonde(roots, p, s.threads, &q.L, route_of(s)).solve(q.a.data(), s.progress ? &s.progress->done : nullptr);
     times.solve += seconds_since(t0);
     return sup;
 }
@@ -459,7 +469,7 @@ Support first_prime_random(const BlackBox &f, const Field &F, const std::vector<
     t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("solve", t);
-    const Vandermonde V(roots, p, s.threads, &q.L);
+    const Vandermonde V(roots, p, s.threads, &q.L, route_of(s));
     sup.residue = V.solve(q.a.data(), s.progress ? &s.progress->done : nullptr);
     const std::string mismatch =
         "the values are not those of a polynomial within the degree bounds, or two of its monomials took one value "
@@ -529,7 +539,7 @@ bool known_support(const BlackBox &f, const Field &F, const std::vector<UINT64> 
     draw_values(f, F, point_of(F, spoint), nullptr, 0, t, a.data(), threads, s);
     eval_time += seconds_since(t0);
     t0 = Clock::now();
-    c = Vandermonde(m, F.p(), threads).solve(a.data());
+    c = Vandermonde(m, F.p(), threads, nullptr, route_of(s)).solve(a.data());
     solve_time += seconds_since(t0);
     return true;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,6 +102,8 @@ struct Settings {
     Progress *progress = nullptr;
     const std::atomic<bool> *cancel = nullptr;  // set: the run throws Cancelled soon
     bool kronecker = true;  // the Kronecker map when it fits; false: the random route always (comparisons)
+    // The quadratic route after the probes at every size (tests, comparisons).
+    bool quadratic = false;
     // Tests only: the first this many attempts of the random route give
     // variables 0 and 1 the same exponent, so that their monomials meet.
     int colliding_draws = 0;
@@ -155,6 +158,43 @@ int check_points(UINT64 q, long double D);
 // (the calling thread included) and waits for all; rethrows the first
 // exception thrown by a chunk.
 void parallel_for(int threads, long count, long chunk, const std::function<void(long, long)> &body);
+
+class PolyRing;
+class ProductTree;
+
+// The c_j with a_i = sum_j c_j m_j^i for i < t (m distinct and non-zero),
+// for any number of sequences a over the same m. With Lambda = prod (x - m_j):
+// sum_i a_i * coeff_i(Lambda / (x - m_j)) = c_j * Lambda'(m_j), and the left
+// side is P(m_j) for P = the coefficients t .. 2t-1 of Lambda(x) * sum_i a_i
+// x^(t-1-i). So c_j = P(m_j) / Lambda'(m_j): one product and one multipoint
+// evaluation per sequence, Lambda and 1 / Lambda'(m_j) once. O(t^2) by the
+// library's kernels; from a crossover on (or as the route says), Lambda from the
+// product tree of the m_j, the evaluations down it and the product by
+// transforms, O(M(t) log t).
+class Vandermonde {
+public:
+    // When L is given, it must be Lambda: else the m are not the roots of the
+    // feedback polynomial, and the values not those of a polynomial within
+    // the bounds. m must outlive the solver.
+    enum class Route { measured, quadratic, tree };  // measured: by the crossover
+    Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L = nullptr,
+                Route route = Route::measured);
+    ~Vandermonde();
+    // Each solved coefficient is counted in *done, when given.
+    std::vector<UINT64> solve(const UINT64 *a, std::atomic<long> *done = nullptr) const;
+
+private:
+    const std::vector<UINT64> &m_;
+    UINT64 p_;
+    int threads_, t_;
+    std::vector<UINT64> lambda_, inverse_;
+    std::unique_ptr<PolyRing> ring_;
+    std::unique_ptr<ProductTree> tree_;
+};
+
+inline Vandermonde::Route route_of(const Settings &s) {
+    return s.quadratic ? Vandermonde::Route::quadratic : Vandermonde::Route::measured;
+}
 
 }  // namespace sparse_interp
 

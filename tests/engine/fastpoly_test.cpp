@@ -6,12 +6,15 @@
 // p - 1, and at primes whose p - 1 has too small a 2-part for the lengths.
 #include "fastpoly.h"
 
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 
 #include "field.h"
+#include "interp.h"
 #include "testkit.h"
 
 namespace {
@@ -199,6 +202,70 @@ TEST(FastPoly, EvaluatesAtPowersOfARoot) {
             Poly v(m);
             R.evaluate_powers(a.data(), na, w, m, v.data());
             for (size_t i = 0; i < m; ++i) ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
+        }
+}
+
+constexpr int kPower = 26;
+
+// (1 + x - 2y + 3z)^26, 3654 terms: past the solve's crossover.
+class PowerBox : public sparse_interp::BlackBox {
+public:
+    void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override {
+        for (int k = 0; k < count; ++k) {
+            const UINT64 *x = points + 3 * k;
+            UINT64 s = testkit::ref_addmod(1, x[0], p);
+            s = testkit::ref_submod(s, testkit::ref_mulmod(2, x[1], p), p);
+            s = testkit::ref_addmod(s, testkit::ref_mulmod(3, x[2], p), p);
+            values[k] = testkit::ref_powmod(s, kPower, p);
+        }
+    }
+};
+
+// The multinomial expansion of the same, by exponents.
+std::map<std::vector<long long>, mpz_class> power_terms() {
+    std::map<std::vector<long long>, mpz_class> terms;
+    mpz_class whole;
+    mpz_fac_ui(whole.get_mpz_t(), kPower);
+    for (long long a = 0; a <= kPower; ++a)
+        for (long long b = 0; a + b <= kPower; ++b)
+            for (long long c = 0; a + b + c <= kPower; ++c) {
+                mpz_class fa, fb, fc, fd, two, three;
+                mpz_fac_ui(fa.get_mpz_t(), a);
+                mpz_fac_ui(fb.get_mpz_t(), b);
+                mpz_fac_ui(fc.get_mpz_t(), c);
+                mpz_fac_ui(fd.get_mpz_t(), kPower - a - b - c);
+                mpz_ui_pow_ui(two.get_mpz_t(), 2, b);
+                mpz_ui_pow_ui(three.get_mpz_t(), 3, c);
+                terms[{a, b, c}] = whole / (fa * fb * fc * fd) * two * three * ((b & 1) ? -1 : 1);
+            }
+    return terms;
+}
+
+// The whole recovery, over the integers and modulo a transform prime, by
+// the tree solve and by the quadratic route: the same terms.
+TEST(FastPoly, RecoveryAgreesWithTheQuadraticRoute) {
+    const auto want = power_terms();
+    sparse_interp::Problem pr;
+    pr.nvars = 3;
+    pr.degree = {kPower, kPower, kPower};
+    for (bool modular : {false, true})
+        for (bool quadratic : {false, true}) {
+            SCOPED_TRACE(std::string(modular ? "modular" : "integers") + (quadratic ? " quadratic" : " tree"));
+            sparse_interp::Settings s;
+            s.threads = 2;
+            s.quadratic = quadratic;
+            s.modular = modular;
+            s.modulus = largest_prime(62, 26);
+            sparse_interp::Phases times;
+            const std::vector<sparse_interp::Term> got = sparse_interp::interpolate(PowerBox(), pr, s, times);
+            ASSERT_EQ(got.size(), want.size());
+            for (const sparse_interp::Term &t : got) {
+                auto it = want.find(t.exps);
+                ASSERT_NE(it, want.end());
+                mpz_class c = it->second;
+                if (modular) c = mpz_class(mpz_fdiv_ui(c.get_mpz_t(), s.modulus));
+                EXPECT_EQ(t.coeff, c);
+            }
         }
 }
 
