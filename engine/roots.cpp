@@ -234,6 +234,43 @@ Seen classify(UINT64 a, UINT64 d, UINT64 b, UINT64 c, const Field &F, UINT64 *ro
     return Seen::root;
 }
 
+// out[i] = a(w^i) for i < m, w of order m, a of n >= 1 words, by the chirp
+// transform: with C(k) = k (k - 1) / 2, i j = C(i + j) - C(i) - C(j), so
+// a(w^i) = w^-C(i) sum_j (a_j w^-C(j)) w^C(i + j), one middle product of
+// the m + n - 1 words w^C(k) by the n words a_j w^-C(j) reversed. The
+// ring's products are transforms at these lengths, its evaluate_powers not
+// (yet): below 64 points that one.
+void values_at_powers(const PolyRing &R, const std::vector<UINT64> &a, UINT64 w, size_t m, UINT64 *out) {
+    const size_t n = a.size();
+    if (m < 64 || n == 0) {
+        R.evaluate_powers(a.data(), n, w, m, out);
+        return;
+    }
+    const UINT64 p = R.p();
+    const RECIP &P = R.recip();
+    const UINT64 winv = modinv64s((long long)w, (long long)p);
+    std::vector<UINT64> chirp(m + n - 1), u(n);
+    UINT64 c = 1, step = 1;  // w^C(k), w^k
+    for (size_t k = 0; k < chirp.size(); ++k) {
+        chirp[k] = c;
+        c = mulrec64(c, step, P);
+        step = mulrec64(step, w, P);
+    }
+    c = 1, step = 1;  // w^-C(j), w^-j
+    for (size_t j = 0; j < n; ++j) {
+        u[n - 1 - j] = mulrec64(a[j], c, P);
+        c = mulrec64(c, step, P);
+        step = mulrec64(step, winv, P);
+    }
+    R.middle(chirp.data(), chirp.size(), u.data(), n, out);
+    c = 1, step = 1;  // w^-C(i)
+    for (size_t i = 0; i < m; ++i) {
+        out[i] = mulrec64(out[i], c, P);
+        c = mulrec64(c, step, P);
+        step = mulrec64(step, winv, P);
+    }
+}
+
 // a reduced modulo x^m - 1 (its values at m-th roots of unity kept): where
 // m is the whole group and t >= m.
 void cyclic(std::vector<UINT64> &a, size_t m, UINT64 p) {
@@ -245,7 +282,9 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
                    FoundRoots &out) {
     const UINT64 p = F.p(), N = F.order();
     const int s = two_adic(N), l0 = std::min(s, ceil_log2(kSpread * (UINT64)t));
-    const PolyRing R(p, threads);
+    // Below 2^14 the transforms run on one thread anyway, and the ring's
+    // trees would start threads for small nodes.
+    const PolyRing R(p, t >= (1 << 14) ? threads : 1);
     auto keep = [&](UINT64 root, UINT64 low, int bits) {
         out.roots.push_back(root);
         out.low.push_back(low);
@@ -261,9 +300,9 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         std::vector<UINT64> va(m), vd(m), vb(m), D(t);
         poldiff64s(T.A.data(), t, D.data(), p);
         for (std::vector<UINT64> *a : {&T.A, &D, &T.B}) cyclic(*a, m, p);
-        R.evaluate_powers(T.A.data(), T.A.size(), w, m, va.data());
-        R.evaluate_powers(D.data(), D.size(), w, m, vd.data());
-        R.evaluate_powers(T.B.data(), T.B.size(), w, m, vb.data());
+        values_at_powers(R, T.A, w, m, va.data());
+        values_at_powers(R, D, w, m, vd.data());
+        values_at_powers(R, T.B, w, m, vb.data());
         const long chunk = 1 << 14, chunks = (long)((m + chunk - 1) / chunk);
         std::vector<std::vector<std::pair<UINT64, UINT64>>> simple(chunks);  // (root, a)
         std::vector<std::vector<UINT64>> many(chunks);
@@ -322,10 +361,16 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         });
         std::vector<UINT64> D(std::max(tr, 1), 0), va(pts.size()), vd(pts.size()), vb(pts.size());
         poldiff64s(T.A.data(), tr, D.data(), p);
-        const ProductTree P(R, pts.data(), pts.size());
-        P.evaluate(T.A.data(), T.A.size(), va.data());
-        P.evaluate(D.data(), tr, vd.data());
-        P.evaluate(T.B.data(), T.B.size(), vb.data());
+        if (pts.size() <= 32) {  // a tree does not pay
+            polmultieval64s(T.A.data(), tr, pts.data(), va.data(), (int)pts.size(), p);
+            polmultieval64s(D.data(), tr - 1, pts.data(), vd.data(), (int)pts.size(), p);
+            polmultieval64s(T.B.data(), tr - 1, pts.data(), vb.data(), (int)pts.size(), p);
+        } else {
+            const ProductTree P(R, pts.data(), pts.size());
+            P.evaluate(T.A.data(), T.A.size(), va.data());
+            P.evaluate(D.data(), tr, vd.data());
+            P.evaluate(T.B.data(), T.B.size(), vb.data());
+        }
         crowded.clear();
         for (size_t k = 0; k < pts.size(); ++k) {
             UINT64 root = 0;
