@@ -32,7 +32,8 @@ Input make(int t, int low) {
     const UINT64 p = draw_prime(rng, 40, used);
     Field F(p, rng, 1ULL << 40);
     std::set<UINT64> E;
-    while ((int)E.size() < t) E.insert(((rng() << low) & ((1ULL << 40) - 1)) | 5);
+    const UINT64 base = low ? 5 : 0;
+    while ((int)E.size() < t) E.insert(((rng() << low) & ((1ULL << 40) - 1)) | base);
     std::vector<UINT64> r;
     for (UINT64 e : E) r.push_back(F.pow(F.omega(), e));
     const PolyRing R(p, 4);
@@ -58,16 +59,19 @@ void BM_Split(benchmark::State &state) { run(state, false, 0); }
 void BM_TangentCrowded(benchmark::State &state) { run(state, true, 12); }
 void BM_SplitCrowded(benchmark::State &state) { run(state, false, 12); }
 
-void sizes(benchmark::internal::Benchmark *b) {
+// Degrees 8 to 8192 for both, on to 2^17 for the tangent route.
+void sizes(benchmark::internal::Benchmark *b, int most) {
     for (int threads : {1, 4})
-        for (int t : {16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192}) b->Args({t, threads});
+        for (int t = 8; t <= most; t *= 2) b->Args({t, threads});
     b->Unit(benchmark::kMillisecond);
 }
+void both(benchmark::internal::Benchmark *b) { sizes(b, 8192); }
+void longer(benchmark::internal::Benchmark *b) { sizes(b, 1 << 17); }
 
-BENCHMARK(BM_Tangent)->Apply(sizes);
-BENCHMARK(BM_Split)->Apply(sizes);
-BENCHMARK(BM_TangentCrowded)->Apply(sizes);
-BENCHMARK(BM_SplitCrowded)->Apply(sizes);
+BENCHMARK(BM_Tangent)->Apply(longer);
+BENCHMARK(BM_Split)->Apply(both);
+BENCHMARK(BM_TangentCrowded)->Apply(longer);
+BENCHMARK(BM_SplitCrowded)->Apply(both);
 
 }  // namespace
 
