@@ -279,6 +279,27 @@ void cyclic(std::vector<UINT64> &a, size_t m, UINT64 p) {
 }
 
 void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads, std::atomic<long> *found,
+                   FoundRoots &out);
+
+// The roots of L, all of them omega^E with E = a mod 2^b (b >= 1), as
+// omega^a times those of M(y) = omega^(-a t) L(omega^a y) in the subgroup of
+// order N / 2^b, whose logarithms to base omega^(2^b) give the rest of E.
+void dilated_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads, std::atomic<long> *found,
+                   UINT64 a, int b, FoundRoots &out) {
+    const UINT64 p = F.p(), g = F.pow(F.omega(), a);
+    std::vector<UINT64> M(t + 1);
+    UINT64 c = modinv64s((long long)F.pow(g, (UINT64)t), (long long)p);  // g^(k - t)
+    for (int k = 0; k <= t; ++k, c = F.mul(c, g)) M[k] = F.mul(L[k], c);
+    FoundRoots inner;
+    tangent_roots(M, t, F.sub(F.order() >> b), threads, found, inner);
+    for (size_t j = 0; j < inner.roots.size(); ++j) {
+        out.roots.push_back(F.mul(g, inner.roots[j]));
+        out.low.push_back(a + (inner.low[j] << b));
+        out.bits.push_back((unsigned char)(inner.bits[j] + b));
+    }
+}
+
+void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads, std::atomic<long> *found,
                    FoundRoots &out) {
     const UINT64 p = F.p(), N = F.order();
     const int s = two_adic(N), l0 = std::min(s, ceil_log2(kSpread * (UINT64)t));
@@ -313,13 +334,29 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
                 if (seen == Seen::root) simple[b / chunk].push_back({root, (UINT64)i});
                 if (seen == Seen::crowded) many[b / chunk].push_back((UINT64)i);
             }
-            long n = (long)simple[b / chunk].size();
-            if (found) *found += n;
         });
+        // The bits below 2^b that every class met shares: with b >= 1 and
+        // some class crowded, the roots lie in the coset omega^a H, H of
+        // order N / 2^b: L(omega^a y) has its roots in H, where their
+        // exponents have shed the bits they share.
+        std::vector<std::pair<UINT64, UINT64>> first;
         for (long k = 0; k < chunks; ++k) {
-            for (auto &r : simple[k]) keep(r.first, r.second, l0);
+            first.insert(first.end(), simple[k].begin(), simple[k].end());
             crowded.insert(crowded.end(), many[k].begin(), many[k].end());
         }
+        if (!crowded.empty() && l0 < s) {
+            const UINT64 a0 = crowded[0];
+            UINT64 differ = 0;
+            for (auto &r : first) differ |= r.second ^ a0;
+            for (UINT64 a : crowded) differ |= a ^ a0;
+            const int b = differ ? two_adic(differ) : l0;
+            if (b > 0) {
+                dilated_roots(L, t, F, threads, found, a0 & ((1ULL << b) - 1), b, out);
+                return;
+            }
+        }
+        for (auto &r : first) keep(r.first, r.second, l0);
+        if (found) *found += (long)first.size();
     }
     if (crowded.empty() || l0 == s) return;  // at the top level: repeated roots
 
