@@ -59,10 +59,10 @@ void BM_Split(benchmark::State &state) { run(state, false, 0); }
 void BM_TangentCrowded(benchmark::State &state) { run(state, true, 12); }
 void BM_SplitCrowded(benchmark::State &state) { run(state, false, 12); }
 
-// Degrees 8 to 8192 for both, on to 2^17 for the tangent route.
+// Degrees 2 to 8192 for both, on to 2^17 for the tangent route.
 void sizes(benchmark::internal::Benchmark *b, int most) {
     for (int threads : {1, 4})
-        for (int t = 8; t <= most; t *= 2) b->Args({t, threads});
+        for (int t = 2; t <= most; t *= 2) b->Args({t, threads});
     b->Unit(benchmark::kMillisecond);
 }
 void both(benchmark::internal::Benchmark *b) { sizes(b, 8192); }

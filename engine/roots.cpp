@@ -165,24 +165,33 @@ std::vector<UINT64> graeffe(const std::vector<UINT64> &L, int t, int steps, UINT
 // A simple root of A_l comes from one root of L exactly, and one of order
 // dividing N (its (N/m)-th power is an m-th root of unity), so in the field:
 // the roots found are roots of L whatever L is. Roots that meet in their
-// class are left: every map of the cyclic group of order N onto the subgroup
-// of order m has the same kernel, so no dilation (or other exponent map)
-// within the group parts them. They are found by climbing instead: L
-// divided by the roots found, the rest's tangent Graeffe transforms kept at
-// every level l' above l, and at each level those evaluated (on a
-// subproduct tree) at the two square roots of each class still crowded; a
-// candidate that is a simple root gives its root, with l' bits of E. At the
-// top level (the rest itself) only repeated roots of L are left crowded:
-// they are not roots to report. Every step is a fixed number of products
-// and evaluations, so any L ends after at most s levels.
+// class are left. Every map of the cyclic group of order N onto the
+// subgroup of order m has the same kernel, so no random dilation within the
+// group parts them; but when all the classes met share their low b bits
+// (exponents with common low bits, as a Kronecker map whose first radix is
+// a power of two gives), the roots lie in one coset omega^a H of the
+// subgroup H of order N / 2^b, and the dilation x = omega^a y moves them
+// into H, where their exponents are spread again: the whole route once more
+// there. Otherwise they are found by climbing: L divided by the roots found,
+// the rest's tangent Graeffe transforms kept at every level l' above l, and
+// at each level those evaluated (on a subproduct tree) at the two square
+// roots of each class still crowded; a candidate that is a simple root
+// gives its root, with l' bits of E. At the top level (the rest itself)
+// only repeated roots of L are left crowded: they are not roots to report.
+// Every step is a fixed number of products and evaluations, and each
+// dilation halves N at least, so any L ends.
 //
-// Why this and not equal-degree splitting: the splitting's powerings modulo
-// L cost log2 N squarings of degree-t remainders each (s of them at each of
-// about log t levels of a tree of remainders), against s - l Graeffe steps
-// of four half-size products here, and it leaves the logarithms whole. On
-// the library's kernels alone (no transforms) both stay quadratic in t; the
-// measured crossover against feedback_roots is kTangentFrom (see
-// bench/bench_roots.cpp).
+// Why this and not equal-degree splitting with fast powering modulo L: one
+// powering x^(N/2) mod L alone costs s squarings with a division each,
+// some 3 s M(t) (M(t) a product of degree t), before the gcds and the
+// further levels of its tree; the s - l steps here cost about 2 M(t) each
+// (four products of half the degree), the values at the first level a few
+// M(m), and they leave only s - l bits of each logarithm to find. Measured
+// (bench/bench_roots.cpp, one thread, subgroup of order 2^40): 8.7 ms
+// against 45 ms for today's splitting and polroots64s at t = 1024, 77 ms
+// against 1.4 s at 8192, 0.73 s at 2^16; exponents sharing their low 12
+// bits 10 ms, 91 ms and 0.89 s. kSpread = 2, 4, 8 took 0.96, 0.75 and
+// 0.73 s at 2^16: 4 keeps the values' memory at 12 words per root.
 namespace {
 
 // m >= kSpread * t at the first level of the tangent route.

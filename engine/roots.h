@@ -16,11 +16,10 @@ namespace sparse_interp {
 constexpr int kSplitBelow = 256;
 
 // Degrees from which find_roots takes tangent Graeffe transforms. Measured
-// by bench/bench_roots.cpp (roots and logarithms, subgroup of order 2^40):
-// both routes take 0.15 ms at t = 16, the tangent one 0.23 against 0.41 ms
-// at 32, 3.9 against 9.3 ms at 256, 36 against 47 ms at 1024 (exponents
-// sharing their low 12 bits: 58 against 85 ms).
-constexpr int kTangentFrom = 32;
+// by bench/bench_roots.cpp (roots and logarithms, subgroup of order 2^40,
+// one thread): 0.033 against 0.032 ms at t = 4, 0.055 against 0.071 ms at
+// 8, 0.15 against 0.42 ms at 32, 1.6 against 9.1 ms at 256.
+constexpr int kTangentFrom = 8;
 
 // The distinct roots in the field of L (monic, degree t >= 0, L[t] = 1), in
 // no particular order. When L is a product of distinct linear factors, t
