@@ -333,7 +333,7 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         values_at_powers(R, T.A, w, m, va.data());
         values_at_powers(R, D, w, m, vd.data());
         values_at_powers(R, T.B, w, m, vb.data());
-        const long chunk = 1 << 14, chunks = (long)((m + chunk - 1) / chunk);
+        const long chunk = 1 << 12, chunks = (long)((m + chunk - 1) / chunk);
         std::vector<std::vector<std::pair<UINT64, UINT64>>> simple(chunks);  // (root, a)
         std::vector<std::vector<UINT64>> many(chunks);
         parallel_for(threads, (long)m, chunk, [&](long b, long e) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "fastpoly.h"
 #include "field.h"
 #include "roots.h"
 #include "testkit.h"
@@ -15,8 +16,13 @@ using namespace sparse_interp;
 
 namespace {
 
-// prod (x - r), monic, by the library's plain kernel.
+// prod (x - r), monic, by the library's plain kernel, or from 2^13 roots
+// on by the subproduct tree (its own tests hold it to that kernel).
 std::vector<UINT64> product_of(const std::vector<UINT64> &r, UINT64 p) {
+    if (r.size() >= 8192) {
+        const PolyRing R(p, 4);
+        return ProductTree(R, r.data(), r.size()).product();
+    }
     std::vector<UINT64> L(r.size() + 1), T(r.size() + 1);
     polLambda64s(r.data(), (int)r.size(), L.data(), T.data(), p);
     return L;
@@ -42,7 +48,8 @@ std::vector<UINT64> exponents(std::mt19937_64 &rng, int t, int s, Shape shape, i
     return v;
 }
 
-// What find_roots and root_logs give, as log -> root.
+// What find_roots and root_logs give, as log -> root (each a root of L,
+// checked plainly below 2^13).
 std::map<UINT64, UINT64> roots_and_logs(const std::vector<UINT64> &L, int t, const Field &F, int threads,
                                         int from) {
     std::atomic<long> found{0}, done{0};
@@ -52,7 +59,7 @@ std::map<UINT64, UINT64> roots_and_logs(const std::vector<UINT64> &L, int t, con
     EXPECT_EQ(done.load(), (long)r.roots.size());
     std::map<UINT64, UINT64> out;
     for (size_t j = 0; j < logs.size(); ++j) {
-        EXPECT_EQ(poleval64s(L.data(), t, r.roots[j], F.p()), 0u) << "not a root";
+        if (t < 8192) EXPECT_EQ(poleval64s(L.data(), t, r.roots[j], F.p()), 0u) << "not a root";
         if (r.bits[j]) EXPECT_EQ(logs[j] & ((1ULL << r.bits[j]) - 1), r.low[j]);
         EXPECT_TRUE(out.insert({logs[j], r.roots[j]}).second) << "a root twice";
     }
@@ -85,6 +92,8 @@ TEST(FindRoots, SplitPolynomialsGiveTheirRootsAndLogarithms) {
         {q40, 40, 1000, Shape::pairs, 0},
         {q40, 36, 300, Shape::shared_low, 20},       // crowded for 20 levels
         {q55, 55, 3000, Shape::random, 0},
+        {4179340454199820289ULL, 57, 500, Shape::random, 0},  // 29*2^57 + 1
+        {q40, 40, 1 << 14, Shape::random, 0},  // the ring's threads
         {q55, 50, 600, Shape::shared_low, 11},
     };
     for (const Case &c : cases) {
