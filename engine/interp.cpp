@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -339,6 +340,9 @@ Sequence feedback(const BlackBox &f, const Field &F, const std::vector<UINT64> &
     return q;
 }
 
+// The degree from which the roots come by tangent Graeffe transforms.
+int tangent_from(const Settings &s) { return s.quadratic ? INT_MAX : kTangentFrom; }
+
 // The roots of the feedback polynomial, t distinct non-zero ones, else a failure.
 void expect_roots(const std::vector<UINT64> &roots, int t) {
     const int count = (int)roots.size();
@@ -376,7 +380,7 @@ Support first_prime_kronecker(const BlackBox &f, const Field &F, const Kronecker
     const bool squaring = (N1 & (N1 - 1)) == 0 && N1 > (1ULL << bits);
     const Field Fs = squaring ? F.sub(1ULL << bits) : F;
     FoundRoots found = find_roots(squaring ? graeffe(q.L, t, two_adic(N1) - bits, p, s.threads) : q.L, t, Fs,
-                                  s.threads, s.progress ? &s.progress->done : nullptr);
+                                  s.threads, s.progress ? &s.progress->done : nullptr, tangent_from(s));
     std::vector<UINT64> &roots = found.roots;
     times.roots += seconds_since(t0);
     expect_roots(roots, t);
@@ -463,7 +467,7 @@ Support first_prime_random(const BlackBox &f, const Field &F, const std::vector<
     auto t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("roots", t);
-    std::vector<UINT64> roots = find_roots(q.L, t, F, s.threads, s.progress ? &s.progress->done : nullptr).roots;
+    std::vector<UINT64> roots = find_roots(q.L, t, F, s.threads, s.progress ? &s.progress->done : nullptr, tangent_from(s)).roots;
     times.roots += seconds_since(t0);
     expect_roots(roots, t);
     t0 = Clock::now();
