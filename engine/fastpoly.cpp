@@ -26,6 +26,12 @@ constexpr size_t kBlock = size_t(1) << 11;
 
 // x in [0, 2p) to [0, p), without a branch (random residues defeat the
 // predictor): x - p lies in (-2^63, 2^63).
+inline size_t bit_reverse(size_t x, int bits) {
+    size_t r = 0;
+    for (int b = 0; b < bits; ++b) r |= ((x >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
 inline UINT64 reduce_once(UINT64 x, UINT64 p) {
     const UINT64 y = x - p;
     return y + (p & (UINT64)((long long)y >> 63));
@@ -91,8 +97,7 @@ void PolyRing::prepare(int m) const {
         L->inverse.resize(2 * h);
         UINT64 f = 1, b = 1;
         for (size_t j = 0; j < h; ++j) {
-            size_t i = 0;  // bitrev_l(j)
-            for (int bit = 0; bit < l; ++bit) i |= ((j >> bit) & 1) << (l - 1 - bit);
+            const size_t i = bit_reverse(j, l);
             L->forward[2 * i] = f;
             L->forward[2 * i + 1] = companion(f, p_);
             L->inverse[2 * i] = b;
@@ -222,11 +227,11 @@ void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, si
                                  int threads) const {
     const size_t n = na + nb - 1;
     const int m = ceil_log2(n);
-    const size_t h = size_t(1) << (m - 1), e = n - h;
-    if (m < 4 || 4 * e > h) {
+    if (m < 4 || 4 * (n - (size_t(1) << (m - 1))) > (size_t(1) << (m - 1))) {
         cyclic(a, na, b, nb, m, 0, n, c, threads);
         return;
     }
+    const size_t h = size_t(1) << (m - 1), e = n - h;
     const size_t la = std::min(na, e), lb = std::min(nb, e);
     std::vector<UINT64> low(la + lb - 1);  // at least e words: n > h >= 2e
     if (b)
@@ -276,19 +281,19 @@ void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UI
 }
 
 void PolyRing::inverse(const UINT64 *a, size_t na, size_t n, UINT64 *q) const {
-    // Newton: q <- q + q (1 - a q) mod x^2m.
-    std::vector<UINT64> g{modinv64s((long long)a[0], (long long)p_)};
+    // Newton: g <- g - g (a g - 1) mod x^m2, m2 = 2m; a g - 1 vanishes below
+    // x^m, and its words m .. m2 - 1 are a middle product of a[1 .. m2) by g.
+    std::vector<UINT64> g{modinv64s((long long)a[0], (long long)p_)}, shifted, e, corr;
     for (size_t m = 1; m < n;) {
-        const size_t m2 = std::min(2 * m, n);
-        std::vector<UINT64> e(std::min(na, m2) + g.size() - 1), f(m2 + g.size() - 1);
-        mul(a, std::min(na, m2), g.data(), g.size(), e.data());
-        e.resize(m2, 0);
-        // e = a g - 1, zero below x^m
-        std::vector<UINT64> hi(e.begin() + m, e.end());
-        std::vector<UINT64> corr(hi.size() + g.size() - 1);
-        mul(hi.data(), hi.size(), g.data(), g.size(), corr.data());
-        g.resize(m2, 0);
-        for (size_t i = m; i < m2; ++i) g[i] = neg64s(corr[i - m], p_);
+        const size_t m2 = std::min(2 * m, n), h = m2 - m;
+        shifted.assign(m2 - 1, 0);
+        if (na > 1) std::copy(a + 1, a + std::min(na, m2), shifted.begin());
+        e.resize(h);
+        middle(shifted.data(), m2 - 1, g.data(), m, e.data());
+        corr.resize(2 * h - 1);
+        mul(e.data(), h, g.data(), h, corr.data());
+        g.resize(m2);
+        for (size_t i = 0; i < h; ++i) g[m + i] = neg64s(corr[i], p_);
         m = m2;
     }
     std::copy(g.begin(), g.begin() + n, q);
@@ -320,14 +325,37 @@ void PolyRing::divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, st
 }
 
 void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const {
-    std::vector<UINT64> x(m);
-    UINT64 v = 1;
-    for (size_t i = 0; i < m; ++i, v = mulrec64(v, w, R_)) x[i] = v;
     if (na == 0) {
         std::fill(out, out + m, 0);
         return;
     }
-    polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
+    if (m < 16 || m < cross_.middle / 4) {  // a few words each: Horner's rule
+        std::vector<UINT64> x(m);
+        UINT64 v = 1;
+        for (size_t i = 0; i < m; ++i, v = mulrec64(v, w, R_)) x[i] = v;
+        polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
+        return;
+    }
+    // a mod x^m - 1 by the transform of length m = 2^l, which leaves
+    // a(z^bitrev(q)) at q for the tables' z of order m; w = z^s (s odd,
+    // found bit by bit: (w z^-s')^(2^(l-1-j)) is 1 or -1 as bit j of s).
+    const int l = ceil_log2(m);
+    std::vector<UINT64> f(m, 0);
+    for (size_t i = 0; i < na; ++i) f[i & (m - 1)] = add64s(f[i & (m - 1)], a[i], p_);
+    prepare(l);
+    UINT64 z = tables_->root;
+    for (int i = l; i < k_; ++i) z = mulrec64(z, z, R_);
+    const UINT64 zi = powmodP64s(z, (long long)m - 1, p_, R_);
+    UINT64 s = 0;
+    for (int j = 0; j < l; ++j) {
+        UINT64 x = mulrec64(w, powmodP64s(zi, (long long)s, p_, R_), R_);
+        for (int i = 0; i < l - 1 - j; ++i) x = mulrec64(x, x, R_);
+        if (x != 1) s |= UINT64(1) << j;
+    }
+    transform(f.data(), l, m >= kThreadedLength ? threads_ : 1, false);
+    for (size_t i = 0; i < m; ++i) {
+        out[i] = reduce_once(f[bit_reverse((size_t)((s * i) & (m - 1)), l)], p_);
+    }
 }
 
 namespace {

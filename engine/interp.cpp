@@ -242,7 +242,10 @@ int size_bits(const Kronecker &K) { return std::max(1, ceil_log2(K.size)); }
 // of k beyond s cost Graeffe about one squaring of the feedback polynomial;
 // and k <= 40 leaves at least 2^22 values of c in c*2^k + 1 (for s <= 40),
 // some 10^5 primes a seed may draw: a coefficient that every one of them
-// divides has millions of bits (far more for small sizes).
+// divides has millions of bits (far more for small sizes). It also leaves
+// p - 1 the 2-part the transforms need for every t the size or the term
+// limit allows (transform_bits: k >= s + 3 for s <= 37, else k >= 40 with
+// t <= 2^29).
 int first_order_bits(const Kronecker &K) { return std::max(size_bits(K), std::min(size_bits(K) + 20, 40)); }
 
 // The random route. The first prime's order 2^k, k = 50 (or the bits of the
@@ -259,14 +262,20 @@ int further_order_bits(size_t t) { return std::min(56, std::max(40, 2 * ceil_log
 // Orders below this do not serve the random route modulo a given prime.
 constexpr int kRandomModulusBits = 40;
 
-// A fresh prime and the order of the point used there: a prime c*2^k + 1
-// (c drawn) with the order 2^k; for k beyond 61 or with no prime of that
-// form left, a prime with p - 1 smooth and order p - 1 (> 2^62).
-std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, int k, std::set<UINT64> &used) {
+// log2 of the transform length that t terms take at a prime: four times
+// the longest product of the steps after the probes (2t words, the solve's).
+int transform_bits(size_t t) { return ceil_log2(8 * (UINT64)std::max<size_t>(t, 1)); }
+
+// A fresh prime and the order of the point used there: a prime c*2^j + 1,
+// j = max(k, transform) (c drawn), with the order 2^k (its subgroup of the
+// 2^j: the transforms take 2^transform); for k beyond 61 or with no prime of
+// that form left, a prime c*2^j + 1 (j at least 24) with p - 1 smooth and
+// order p - 1 (> 2^62).
+std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, int k, std::set<UINT64> &used, int transform = 0) {
     if (k <= 61)
-        if (UINT64 p = draw_prime(rng, k, used)) return {p, 1ULL << k};
+        if (UINT64 p = draw_prime(rng, std::max(k, transform), used)) return {p, 1ULL << k};
     for (;;) {
-        UINT64 p = draw_prime(rng, 24, used);
+        UINT64 p = draw_prime(rng, std::max(24, transform), used);
         if (!smooth_factors(p - 1, kSmoothLimit).empty()) return {p, p - 1};
     }
 }
@@ -643,7 +652,7 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
         std::vector<uint64_t> seeds;
         for (long b = 0; b < batch; ++b) {
             const std::pair<UINT64, UINT64> q =
-                draw_field(rng, K.fits ? size_bits(K) : further_order_bits(t), used);
+                draw_field(rng, K.fits ? size_bits(K) : further_order_bits(t), used, transform_bits(t));
             fields.emplace_back(new Field(q.first, rng, q.second));
             if (!K.fits) seeds.push_back(rng());
         }

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string>
 
 #include "field.h"
@@ -188,66 +190,111 @@ TEST(FastPoly, ProductTreeBuildsAndEvaluates) {
     }
 }
 
+// Every root of each order, not only the one the transform tables start from.
 TEST(FastPoly, EvaluatesAtPowersOfARoot) {
     std::mt19937_64 rng(15);
-    const UINT64 p = largest_prime(62, 26);
-    PolyRing R(p);
-    UINT64 g = 2;  // a non-residue, then of order 2^26
-    while (testkit::ref_powmod(g, (p - 1) / 2, p) != p - 1) ++g;
-    g = testkit::ref_powmod(g, (p - 1) >> 26, p);
-    for (size_t m : {1, 2, 64, 512})
-        for (size_t na : {size_t(0), size_t(1), m, 3 * m}) {
-            const UINT64 w = m == 1 ? 1 : testkit::ref_powmod(g, (1ULL << 26) / m, p);
-            const Poly a = operand(rng, na, p, false);
-            Poly v(m);
-            R.evaluate_powers(a.data(), na, w, m, v.data());
-            for (size_t i = 0; i < m; ++i) ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
-        }
+    for (const Modulus &M : moduli()) {
+        const UINT64 p = M.p;
+        const int k = sparse_interp::two_adic(p - 1);
+        PolyRing R(p);
+        UINT64 g = 2;  // a non-residue, then of order 2^k
+        while (testkit::ref_powmod(g, (p - 1) / 2, p) != p - 1) ++g;
+        g = testkit::ref_powmod(g, (p - 1) >> k, p);
+        for (int l : {0, 1, 3, 6, 9, 11})
+            for (UINT64 s : {UINT64(1), UINT64(3), UINT64(rng() | 1)}) {
+                if (l > k) continue;
+                const size_t m = size_t(1) << l;
+                const UINT64 w = testkit::ref_powmod(g, (s % m | 1) << (k - l), p);  // of order m
+                for (size_t na : {size_t(0), size_t(1), m, m + 5}) {
+                    SCOPED_TRACE(std::string(M.name) + " m=" + std::to_string(m) + " na=" + std::to_string(na));
+                    const Poly a = operand(rng, na, p, na == m);
+                    Poly v(m);
+                    R.evaluate_powers(a.data(), na, w, m, v.data());
+                    for (size_t i = 0; i < m; ++i) ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
+                }
+            }
+    }
 }
 
-constexpr int kPower = 26;
-
-// (1 + x - 2y + 3z)^26, 3654 terms: past the solve's crossover.
+// (c0 + c1 x1 + ... + cn xn)^e, evaluated as that; the primes it was
+// asked about kept.
 class PowerBox : public sparse_interp::BlackBox {
 public:
+    PowerBox(std::vector<long long> c, int e) : c_(std::move(c)), e_(e) {}
     void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override {
+        const size_t n = c_.size() - 1;
         for (int k = 0; k < count; ++k) {
-            const UINT64 *x = points + 3 * k;
-            UINT64 s = testkit::ref_addmod(1, x[0], p);
-            s = testkit::ref_submod(s, testkit::ref_mulmod(2, x[1], p), p);
-            s = testkit::ref_addmod(s, testkit::ref_mulmod(3, x[2], p), p);
-            values[k] = testkit::ref_powmod(s, kPower, p);
+            UINT64 s = testkit::ref_reduce(c_[0], p);
+            for (size_t i = 0; i < n; ++i)
+                s = testkit::ref_addmod(s, testkit::ref_mulmod(testkit::ref_reduce(c_[i + 1], p), points[k * n + i], p), p);
+            values[k] = testkit::ref_powmod(s, (UINT64)e_, p);
         }
+        std::lock_guard<std::mutex> hold(lock_);
+        primes_.insert(p);
     }
+    // Its expansion (a product of binomials per term), by exponents.
+    std::map<std::vector<long long>, mpz_class> terms() const {
+        std::map<std::vector<long long>, mpz_class> out;
+        std::vector<long long> exps(c_.size() - 1);
+        expand(0, e_, 1, exps, out);
+        return out;
+    }
+    sparse_interp::Problem problem() const {
+        sparse_interp::Problem pr;
+        pr.nvars = (int)c_.size() - 1;
+        pr.degree.assign(c_.size() - 1, e_);
+        return pr;
+    }
+    std::set<UINT64> primes() const { return primes_; }
+
+private:
+    // Variables from v on share the power `left`; `coeff` so far.
+    void expand(size_t v, int left, mpz_class coeff, std::vector<long long> &exps,
+                std::map<std::vector<long long>, mpz_class> &out) const {
+        if (v == exps.size()) {
+            mpz_class power;
+            mpz_pow_ui(power.get_mpz_t(), mpz_class((long)c_[0]).get_mpz_t(), (unsigned long)left);
+            out[exps] = coeff * power;
+            return;
+        }
+        for (int e = 0; e <= left; ++e) {
+            mpz_class power, choose;
+            mpz_pow_ui(power.get_mpz_t(), mpz_class((long)c_[v + 1]).get_mpz_t(), (unsigned long)e);
+            mpz_bin_uiui(choose.get_mpz_t(), (unsigned long)left, (unsigned long)e);
+            exps[v] = e;
+            expand(v + 1, left - e, coeff * choose * power, exps, out);
+        }
+        exps[v] = 0;
+    }
+
+    std::vector<long long> c_;
+    int e_;
+    mutable std::mutex lock_;
+    mutable std::set<UINT64> primes_;
 };
 
-// The multinomial expansion of the same, by exponents.
-std::map<std::vector<long long>, mpz_class> power_terms() {
-    std::map<std::vector<long long>, mpz_class> terms;
-    mpz_class whole;
-    mpz_fac_ui(whole.get_mpz_t(), kPower);
-    for (long long a = 0; a <= kPower; ++a)
-        for (long long b = 0; a + b <= kPower; ++b)
-            for (long long c = 0; a + b + c <= kPower; ++c) {
-                mpz_class fa, fb, fc, fd, two, three;
-                mpz_fac_ui(fa.get_mpz_t(), a);
-                mpz_fac_ui(fb.get_mpz_t(), b);
-                mpz_fac_ui(fc.get_mpz_t(), c);
-                mpz_fac_ui(fd.get_mpz_t(), kPower - a - b - c);
-                mpz_ui_pow_ui(two.get_mpz_t(), 2, b);
-                mpz_ui_pow_ui(three.get_mpz_t(), 3, c);
-                terms[{a, b, c}] = whole / (fa * fb * fc * fd) * two * three * ((b & 1) ? -1 : 1);
-            }
-    return terms;
+std::vector<sparse_interp::Term> recover(const PowerBox &box, sparse_interp::Settings s,
+                                         sparse_interp::Phases *times = nullptr) {
+    sparse_interp::Phases local;
+    return sparse_interp::interpolate(box, box.problem(), s, times ? *times : local);
 }
 
-// The whole recovery, over the integers and modulo a transform prime, by
-// the tree solve and by the quadratic route: the same terms.
+void expect_terms(const std::vector<sparse_interp::Term> &got, const std::map<std::vector<long long>, mpz_class> &want,
+                  UINT64 modulus) {
+    ASSERT_EQ(got.size(), want.size());
+    for (const sparse_interp::Term &t : got) {
+        auto it = want.find(t.exps);
+        ASSERT_NE(it, want.end());
+        EXPECT_EQ(t.coeff, modulus ? mpz_class(mpz_fdiv_ui(it->second.get_mpz_t(), modulus)) : it->second);
+    }
+}
+
+// The whole recovery of (1 + x - 2y + 3z)^26, 3654 terms, past the solve's
+// crossover, over the integers and modulo a transform prime, by the tree
+// solve and by the quadratic route: the same terms.
 TEST(FastPoly, RecoveryAgreesWithTheQuadraticRoute) {
-    const auto want = power_terms();
-    sparse_interp::Problem pr;
-    pr.nvars = 3;
-    pr.degree = {kPower, kPower, kPower};
+    const PowerBox box({1, 1, -2, 3}, 26);
+    const auto want = box.terms();
     for (bool modular : {false, true})
         for (bool quadratic : {false, true}) {
             SCOPED_TRACE(std::string(modular ? "modular" : "integers") + (quadratic ? " quadratic" : " tree"));
@@ -256,17 +303,20 @@ TEST(FastPoly, RecoveryAgreesWithTheQuadraticRoute) {
             s.quadratic = quadratic;
             s.modular = modular;
             s.modulus = largest_prime(62, 26);
-            sparse_interp::Phases times;
-            const std::vector<sparse_interp::Term> got = sparse_interp::interpolate(PowerBox(), pr, s, times);
-            ASSERT_EQ(got.size(), want.size());
-            for (const sparse_interp::Term &t : got) {
-                auto it = want.find(t.exps);
-                ASSERT_NE(it, want.end());
-                mpz_class c = it->second;
-                if (modular) c = mpz_class(mpz_fdiv_ui(c.get_mpz_t(), s.modulus));
-                EXPECT_EQ(t.coeff, c);
-            }
+            expect_terms(recover(box, s), want, modular ? s.modulus : 0);
         }
+}
+
+// (1 + x - 2y)^60: 1891 terms under a Kronecker map of 61^2 monomials
+// (2^12): every prime of the recovery (the check's aside) has 2^14 = 8t in
+// p - 1, for the transforms, beyond the order 2^12 of its point.
+TEST(FastPoly, PrimesDrawnCarryTheTransformLength) {
+    const PowerBox box({1, 1, -2}, 60);
+    sparse_interp::Phases times;
+    expect_terms(recover(box, sparse_interp::Settings(), &times), box.terms(), 0);
+    EXPECT_GE(times.primes, 2);
+    for (UINT64 p : box.primes())
+        if (p != times.check_prime) EXPECT_GE(sparse_interp::two_adic(p - 1), 14) << p;
 }
 
 }  // namespace
