@@ -160,7 +160,7 @@ std::vector<UINT64> graeffe(const std::vector<UINT64> &L, int t, int steps, UINT
 // in B_l) r = rho A_l'(rho) / B_l(rho), and E = a mod m. So one
 // evaluation of A_l, A_l' and B_l at the m-th roots of unity (a transform
 // each) gives every root whose E is alone in its class mod m, with l bits
-// of its logarithm; with m >= 4t about four in five of random exponents.
+// of its logarithm; with m >= 8t about seven in eight of random exponents.
 //
 // A simple root of A_l comes from one root of L exactly, and one of order
 // dividing N (its (N/m)-th power is an m-th root of unity), so in the field:
@@ -185,17 +185,18 @@ std::vector<UINT64> graeffe(const std::vector<UINT64> &L, int t, int steps, UINT
 // powering x^(N/2) mod L alone costs s squarings with a division each,
 // some 3 s M(t) (M(t) a product of degree t), before the gcds and the
 // further levels of its tree; the s - l steps here cost about 2 M(t) each
-// (four products of half the degree), the values at the first level a few
-// M(m), and they leave only s - l bits of each logarithm to find. Measured
-// (bench/bench_roots.cpp, one thread, subgroup of order 2^40): 8.7 ms
-// against 45 ms for today's splitting and polroots64s at t = 1024, 77 ms
-// against 1.4 s at 8192, 0.73 s at 2^16; exponents sharing their low 12
-// bits 10 ms, 91 ms and 0.89 s. kSpread = 2, 4, 8 took 0.96, 0.75 and
-// 0.73 s at 2^16: 4 keeps the values' memory at 12 words per root.
+// (four products of half the degree), the values at the first level three
+// transforms of length m, and they leave only s - l bits of each logarithm
+// to find. Measured (bench/bench_roots.cpp, one thread, subgroup of order
+// 2^40): 6.4 ms against 47 ms for today's splitting and polroots64s at t =
+// 1024, 57 ms against 1.6 s at 8192, 0.53 s at 2^16; exponents sharing
+// their low 12 bits 8 ms against 82 ms, 66 ms against 5.1 s, 0.61 s.
+// kSpread = 4 and 8 took 0.63 and 0.55 s at 2^16 (8: the values take 16
+// words per root, one array of m at a time).
 namespace {
 
 // m >= kSpread * t at the first level of the tangent route.
-constexpr UINT64 kSpread = 4;
+constexpr UINT64 kSpread = 8;
 
 // A + eps B: A monic of degree t (t + 1 words), B of t words.
 struct Tangent {
@@ -243,50 +244,6 @@ Seen classify(UINT64 a, UINT64 d, UINT64 b, UINT64 c, const Field &F, UINT64 *ro
     return Seen::root;
 }
 
-// out[i] = a(w^i) for i < m, w of order m, a of n >= 1 words, by the chirp
-// transform: with C(k) = k (k - 1) / 2, i j = C(i + j) - C(i) - C(j), so
-// a(w^i) = w^-C(i) sum_j (a_j w^-C(j)) w^C(i + j), one middle product of
-// the m + n - 1 words w^C(k) by the n words a_j w^-C(j) reversed. The
-// ring's products are transforms at these lengths, its evaluate_powers not
-// (yet): below 64 points that one.
-void values_at_powers(const PolyRing &R, const std::vector<UINT64> &a, UINT64 w, size_t m, UINT64 *out) {
-    const size_t n = a.size();
-    if (m < 64 || n == 0) {
-        R.evaluate_powers(a.data(), n, w, m, out);
-        return;
-    }
-    const UINT64 p = R.p();
-    const RECIP &P = R.recip();
-    const UINT64 winv = modinv64s((long long)w, (long long)p);
-    std::vector<UINT64> chirp(m + n - 1), u(n);
-    UINT64 c = 1, step = 1;  // w^C(k), w^k
-    for (size_t k = 0; k < chirp.size(); ++k) {
-        chirp[k] = c;
-        c = mulrec64(c, step, P);
-        step = mulrec64(step, w, P);
-    }
-    c = 1, step = 1;  // w^-C(j), w^-j
-    for (size_t j = 0; j < n; ++j) {
-        u[n - 1 - j] = mulrec64(a[j], c, P);
-        c = mulrec64(c, step, P);
-        step = mulrec64(step, winv, P);
-    }
-    R.middle(chirp.data(), chirp.size(), u.data(), n, out);
-    c = 1, step = 1;  // w^-C(i)
-    for (size_t i = 0; i < m; ++i) {
-        out[i] = mulrec64(out[i], c, P);
-        c = mulrec64(c, step, P);
-        step = mulrec64(step, winv, P);
-    }
-}
-
-// a reduced modulo x^m - 1 (its values at m-th roots of unity kept): where
-// m is the whole group and t >= m.
-void cyclic(std::vector<UINT64> &a, size_t m, UINT64 p) {
-    for (size_t i = m; i < a.size(); ++i) a[i % m] = add64s(a[i % m], a[i], p);
-    if (a.size() > m) a.resize(m);
-}
-
 void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads, std::atomic<long> *found,
                    FoundRoots &out);
 
@@ -327,32 +284,32 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         Tangent T = tangent_of(L.data(), t, p);
         for (int l = s; l > l0; --l) tangent_step(R, T, t);
         const UINT64 m = 1ULL << l0, w = F.pow(F.omega(), N >> l0);
-        std::vector<UINT64> va(m), vd(m), vb(m), D(t);
+        // One array of values at a time, then only those at the zeros of A.
+        std::vector<UINT64> v(m), D(t), zeros;
         poldiff64s(T.A.data(), t, D.data(), p);
-        for (std::vector<UINT64> *a : {&T.A, &D, &T.B}) cyclic(*a, m, p);
-        values_at_powers(R, T.A, w, m, va.data());
-        values_at_powers(R, D, w, m, vd.data());
-        values_at_powers(R, T.B, w, m, vb.data());
-        const long chunk = 1 << 12, chunks = (long)((m + chunk - 1) / chunk);
-        std::vector<std::vector<std::pair<UINT64, UINT64>>> simple(chunks);  // (root, a)
-        std::vector<std::vector<UINT64>> many(chunks);
-        parallel_for(threads, (long)m, chunk, [&](long b, long e) {
-            UINT64 c = F.pow(w, (UINT64)b), root = 0;
-            for (long i = b; i < e; ++i, c = F.mul(c, w)) {
-                const Seen seen = classify(va[i], vd[i], vb[i], c, F, &root);
-                if (seen == Seen::root) simple[b / chunk].push_back({root, (UINT64)i});
-                if (seen == Seen::crowded) many[b / chunk].push_back((UINT64)i);
-            }
+        R.evaluate_powers(T.A.data(), T.A.size(), w, m, v.data());
+        for (UINT64 i = 0; i < m; ++i)
+            if (v[i] == 0) zeros.push_back(i);
+        const size_t nz = zeros.size();
+        std::vector<UINT64> vd(nz), vb(nz), root(nz);
+        R.evaluate_powers(D.data(), D.size(), w, m, v.data());
+        for (size_t k = 0; k < nz; ++k) vd[k] = v[zeros[k]];
+        R.evaluate_powers(T.B.data(), T.B.size(), w, m, v.data());
+        for (size_t k = 0; k < nz; ++k) vb[k] = v[zeros[k]];
+        v = std::vector<UINT64>();
+        std::vector<Seen> seen(nz);
+        parallel_for(threads, (long)nz, 1024, [&](long b, long e) {
+            for (long k = b; k < e; ++k) seen[k] = classify(0, vd[k], vb[k], F.pow(w, zeros[k]), F, &root[k]);
         });
+        std::vector<std::pair<UINT64, UINT64>> first;  // (root, a)
+        for (size_t k = 0; k < nz; ++k) {
+            if (seen[k] == Seen::root) first.push_back({root[k], zeros[k]});
+            if (seen[k] == Seen::crowded) crowded.push_back(zeros[k]);
+        }
         // The bits below 2^b that every class met shares: with b >= 1 and
         // some class crowded, the roots lie in the coset omega^a H, H of
         // order N / 2^b: L(omega^a y) has its roots in H, where their
         // exponents have shed the bits they share.
-        std::vector<std::pair<UINT64, UINT64>> first;
-        for (long k = 0; k < chunks; ++k) {
-            first.insert(first.end(), simple[k].begin(), simple[k].end());
-            crowded.insert(crowded.end(), many[k].begin(), many[k].end());
-        }
         if (!crowded.empty() && l0 < s) {
             const UINT64 a0 = crowded[0];
             UINT64 differ = 0;

@@ -17,8 +17,8 @@ constexpr int kSplitBelow = 256;
 
 // Degrees from which find_roots takes tangent Graeffe transforms. Measured
 // by bench/bench_roots.cpp (roots and logarithms, subgroup of order 2^40,
-// one thread): 0.033 against 0.032 ms at t = 4, 0.055 against 0.071 ms at
-// 8, 0.15 against 0.42 ms at 32, 1.6 against 9.1 ms at 256.
+// one thread): 0.036 against 0.032 ms at t = 4, 0.054 against 0.069 ms at
+// 8, 0.15 against 0.43 ms at 32, 1.4 against 9.5 ms at 256.
 constexpr int kTangentFrom = 8;
 
 // The distinct roots in the field of L (monic, degree t >= 0, L[t] = 1), in
