@@ -151,4 +151,25 @@ TEST(FindRoots, PolynomialsNotSplitGiveFewerRoots) {
     }
 }
 
+// Subgroups of order 1, 2 and 4 with more roots than the group: all its
+// elements come back, and nothing of the rest.
+TEST(FindRoots, GroupsSmallerThanTheDegree) {
+    std::mt19937_64 rng(13);
+    const UINT64 p = 998244353;
+    const Field F0(p, rng, 1ULL << 23);
+    for (int s : {0, 1, 2}) {
+        const Field F = F0.sub(1ULL << s);
+        std::vector<UINT64> r;
+        std::set<UINT64> want;
+        for (UINT64 e = 0; e < (1ULL << s); ++e) want.insert(F.pow(F.omega(), e));
+        r.assign(want.begin(), want.end());
+        while (r.size() < want.size() + 9) r.push_back(F0.pow(F0.omega(), 8 * (rng() % (1ULL << 20)) + 1));
+        const std::vector<UINT64> L = product_of(r, p);
+        std::map<UINT64, UINT64> got = roots_and_logs(L, (int)r.size(), F, 2, 1);
+        std::set<UINT64> roots;
+        for (auto &g : got) roots.insert(g.second);
+        EXPECT_EQ(roots, want) << s;
+    }
+}
+
 }  // namespace
