@@ -9,6 +9,7 @@
 
 #include "fastpoly.h"
 #include "field.h"
+#include "interp.h"
 #include "roots.h"
 #include "testkit.h"
 
@@ -170,6 +171,50 @@ TEST(FindRoots, GroupsSmallerThanTheDegree) {
         for (auto &g : got) roots.insert(g.second);
         EXPECT_EQ(roots, want) << s;
     }
+}
+
+// The whole recovery where the exponents share their low bits: 150 terms
+// c x^(1024 k) and 150 terms c y^e under the bounds 2^20 - 1 and 3000, so
+// that every Kronecker exponent is 0 mod 2^10 and the roots meet in a few
+// classes until the dilation parts them.
+TEST(FindRoots, RecoveryWithSharedLowExponentBits) {
+    struct Terms : BlackBox {
+        std::vector<std::pair<UINT64, long long>> terms;  // (x exponent, coefficient), y^0
+        std::vector<std::pair<UINT64, long long>> yterms;  // y exponents, x^0
+        void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override {
+            for (int k = 0; k < count; ++k) {
+                UINT64 sum = 0;
+                for (auto &t : terms)
+                    sum = testkit::ref_addmod(
+                        sum, testkit::ref_mulmod((UINT64)t.second % p, testkit::ref_powmod(points[2 * k], t.first, p), p),
+                        p);
+                for (auto &t : yterms)
+                    sum = testkit::ref_addmod(
+                        sum,
+                        testkit::ref_mulmod((UINT64)t.second % p, testkit::ref_powmod(points[2 * k + 1], t.first, p), p),
+                        p);
+                values[k] = sum;
+            }
+        }
+    } box;
+    std::mt19937_64 rng(14);
+    std::set<UINT64> ex, ey;
+    while (ex.size() < 150) ex.insert(1024 * (1 + rng() % 1000));
+    while (ey.size() < 150) ey.insert(1 + rng() % 3000);
+    for (UINT64 e : ex) box.terms.push_back({e, 1 + (long long)(rng() % 1000)});
+    for (UINT64 e : ey) box.yterms.push_back({e, 1 + (long long)(rng() % 1000)});
+    Problem pr;
+    pr.nvars = 2;
+    pr.degree = {(1 << 20) - 1, 3000};
+    Settings s;
+    s.threads = 2;
+    Phases times;
+    const std::vector<Term> got = interpolate(box, pr, s, times);
+    std::set<std::pair<std::vector<long long>, long long>> want, have;
+    for (auto &t : box.terms) want.insert({{(long long)t.first, 0}, t.second});
+    for (auto &t : box.yterms) want.insert({{0, (long long)t.first}, t.second});
+    for (const Term &t : got) have.insert({t.exps, t.coeff.get_si()});
+    EXPECT_EQ(have, want);
 }
 
 }  // namespace
