@@ -112,24 +112,48 @@ void PolyRing::prepare(int m) const {
 
 namespace {
 
-// A block a + x^t b, entries in [0, 2p), becomes (a + w b, a - w b): its
-// residues mod x^t - w and x^t + w, for the pairs j in [lo, hi).
-inline void forward_stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p) {
-    const UINT64 r = w[0], rc = w[1];
-    for (size_t j = lo; j < hi; ++j) {
-        const UINT64 x = reduce_once(a[j], p), y = reduce_once(shoup_mul(a[j + t], r, rc, p), p);
-        a[j] = x + y;
-        a[j + t] = x - y + p;
-    }
+// A block x + X^t y, entries in [0, 2p), becomes (x + w y, x - w y): its
+// residues mod X^t - w and X^t + w. w = (root, companion).
+inline void forward_butterfly(UINT64 &x, UINT64 &y, const UINT64 *w, UINT64 p) {
+    const UINT64 u = reduce_once(x, p), v = reduce_once(shoup_mul(y, w[0], w[1], p), p);
+    x = u + v;
+    y = u - v + p;
 }
 
 // Its inverse up to a factor 2 (w from the inverse table).
-inline void inverse_stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p) {
-    const UINT64 r = w[0], rc = w[1];
-    for (size_t j = lo; j < hi; ++j) {
-        const UINT64 x = reduce_once(a[j], p), y = reduce_once(a[j + t], p);
-        a[j] = x + y;
-        a[j + t] = shoup_mul(x - y + p, r, rc, p);
+inline void inverse_butterfly(UINT64 &x, UINT64 &y, const UINT64 *w, UINT64 p) {
+    const UINT64 u = reduce_once(x, p), v = reduce_once(y, p);
+    x = u + v;
+    y = shoup_mul(u - v + p, w[0], w[1], p);
+}
+
+// One stage on a block of 2t words (twiddle w), the pairs j in [lo, hi).
+inline void stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p, bool inverse) {
+    if (inverse)
+        for (size_t j = lo; j < hi; ++j) inverse_butterfly(a[j], a[j + t], w, p);
+    else
+        for (size_t j = lo; j < hi; ++j) forward_butterfly(a[j], a[j + t], w, p);
+}
+
+// Two stages in one pass on a block of 4t words: w0 for the first, w1 and
+// w2 for the halves in the second (the inverse undoes them in turn).
+inline void stage_pair(UINT64 *a, size_t t, const UINT64 *w0, const UINT64 *w1, const UINT64 *w2, UINT64 p,
+                       bool inverse) {
+    UINT64 *a1 = a + t, *a2 = a + 2 * t, *a3 = a + 3 * t;
+    for (size_t j = 0; j < t; ++j) {
+        UINT64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
+        if (inverse) {
+            inverse_butterfly(x0, x1, w1, p);
+            inverse_butterfly(x2, x3, w2, p);
+            inverse_butterfly(x0, x2, w0, p);
+            inverse_butterfly(x1, x3, w0, p);
+        } else {
+            forward_butterfly(x0, x2, w0, p);
+            forward_butterfly(x1, x3, w0, p);
+            forward_butterfly(x0, x1, w1, p);
+            forward_butterfly(x2, x3, w2, p);
+        }
+        a[j] = x0, a1[j] = x1, a2[j] = x2, a3[j] = x3;
     }
 }
 
@@ -138,48 +162,53 @@ inline void inverse_stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT6
 // a[0 .. 2^m) in place, entries in [0, 2p): block `index` of the stage with
 // 2^level blocks (the whole transform: 0, 0). Forward: natural order in,
 // the residues mod x - z in bit-reversed order out; inverse: the other way,
-// undoing forward stage by stage, times 2^m.
+// undoing forward stage by stage, times 2^m. Stages go two at a time (one
+// pass over the words for both).
 void PolyRing::transform(UINT64 *a, int m, int threads, bool inverse, int level, size_t index) const {
     if (m == 0) return;
     const size_t n = size_t(1) << m;
-    auto stage = [&](UINT64 *x, int d, size_t q, size_t lo, size_t hi) {  // block q of the stage d below
-        const size_t t = n >> (d + 1), i = (index << d) + q;
-        if (inverse)
-            inverse_stage(x, t, lo, hi, tables_->inverse(level + d) + 2 * i, p_);
-        else
-            forward_stage(x, t, lo, hi, tables_->forward(level + d) + 2 * i, p_);
+    const Tables &T = *tables_;
+    auto twiddle = [&](int d, size_t q) {  // of block q in the stage d below this one
+        return (inverse ? T.inverse(level + d) : T.forward(level + d)) + 2 * ((index << d) + q);
+    };
+    auto pair = [&](UINT64 *x, int d, size_t q) {  // stages d, d + 1 on block q of stage d
+        stage_pair(x, n >> (d + 2), twiddle(d, q), twiddle(d + 1, 2 * q), twiddle(d + 1, 2 * q + 1), p_, inverse);
+    };
+    auto single = [&](int d) {
+        const size_t t = n >> (d + 1);
+        for (size_t q = 0; q < (size_t(1) << d); ++q) stage(a + 2 * t * q, t, 0, t, twiddle(d, q), p_, inverse);
     };
     if (n <= kBlock) {
-        for (int s = 0; s < m; ++s) {
-            const int d = inverse ? m - 1 - s : s;
-            const size_t t = n >> (d + 1);
-            for (size_t q = 0; q < (size_t(1) << d); ++q) stage(a + 2 * t * q, d, q, 0, t);
+        const bool odd = m & 1;
+        if (inverse && odd) single(m - 1);
+        for (int s = 0; s + 1 < m; s += 2) {
+            const int d = inverse ? (m - (odd ? 3 : 2) - s) : s;
+            const size_t len = n >> d;
+            for (size_t q = 0; q < (size_t(1) << d); ++q) pair(a + len * q, d, q);
         }
+        if (!inverse && odd) single(m - 1);
         return;
     }
-    // Depth first: the top stage, then each half (the other way round inverse).
-    const size_t h = n / 2;
-    const bool split = threads > 1 && n >= kThreadedLength;
-    auto top = [&] {
-        if (split)
-            parallel_for(threads, (long)h, (long)(h / threads + 1), [&](long lo, long hi) { stage(a, 0, 0, lo, hi); });
-        else
-            stage(a, 0, 0, 0, h);
-    };
-    auto halves = [&] {
-        auto half = [&](size_t b, int th) { transform(a + b * h, m - 1, th, inverse, level + 1, 2 * index + b); };
-        if (split)
-            parallel_for(2, 2, 1, [&](long b, long) { half((size_t)b, (threads + (int)b) / 2); });
-        else
-            for (size_t b = 0; b < 2; ++b) half(b, 1);
-    };
-    if (inverse) {
-        halves();
-        top();
-    } else {
-        top();
-        halves();
+    if (threads > 1 && n >= kThreadedLength) {
+        // The top stage split over the threads, then each half on its share.
+        const size_t h = n / 2;
+        auto top = [&] {
+            parallel_for(threads, (long)h, (long)(h / threads + 1), [&](long lo, long hi) {
+                stage(a, h, (size_t)lo, (size_t)hi, twiddle(0, 0), p_, inverse);
+            });
+        };
+        if (!inverse) top();
+        parallel_for(2, 2, 1, [&](long b, long) {
+            transform(a + b * h, m - 1, (threads + (int)b) / 2, inverse, level + 1, 2 * index + (size_t)b);
+        });
+        if (inverse) top();
+        return;
     }
+    // Depth first: the top two stages, then each quarter (the other way round inverse).
+    const size_t t = n / 4;
+    if (!inverse) pair(a, 0, 0);
+    for (size_t b = 0; b < 4; ++b) transform(a + b * t, m - 2, 1, inverse, level + 2, 4 * index + b);
+    if (inverse) pair(a, 0, 0);
 }
 
 // The cyclic product of a and b (each taken mod x^(2^m) - 1) into c[0 .. n),
