@@ -22,8 +22,8 @@ namespace sparse_interp {
 // (bench_fastpoly, one thread, p = c*2^26 + 1 in (2^62, 2^63), operands of
 // equal length; a middle product of 2n - 1 by n words).
 struct Crossovers {
-    size_t mul = 256;    // the shorter factor; measured: even at about 230
-    size_t sqr = 112;    // measured: even at about 105
+    size_t mul = 256;    // the shorter factor; measured: even at about 235
+    size_t sqr = 240;    // measured: even at about 225
     size_t middle = 88;  // the shorter operand; measured: even at about 85
 };
 

@@ -68,7 +68,7 @@ UINT64 horner(const Poly &a, UINT64 x, UINT64 p) {
 }
 
 // Lengths around each crossover, power of two and transform block.
-const size_t kLengths[] = {1, 2, 3, 17, 95, 96, 127, 128, 129, 159, 160, 161, 255, 256, 257, 700, 2047, 2049};
+const size_t kLengths[] = {1, 2, 3, 17, 87, 88, 127, 128, 129, 239, 240, 255, 256, 257, 700, 2047, 2049};
 
 TEST(FastPoly, ProductsSquaresAndMiddleProductsAgreeWithSchoolbook) {
     std::mt19937_64 rng(11);
