@@ -211,37 +211,41 @@ void PolyRing::transform(UINT64 *a, int m, int threads, bool inverse, int level,
     if (inverse) pair(a, 0, 0);
 }
 
-// The cyclic product of a and b (each taken mod x^(2^m) - 1) into c[0 .. n),
-// n <= 2^m, from offset `from` of the cyclic product; b = NULL squares a.
-void PolyRing::cyclic(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, int m, size_t from, size_t n,
-                      UINT64 *c, int threads) const {
+// The cyclic products of a by each b (b = NULL: by a itself), all taken
+// mod x^(2^m) - 1, into c[0 .. n) from the offset `from` of each; a's
+// transform made once for all.
+void PolyRing::cyclic(const UINT64 *a, size_t na, const Operand *bs, size_t count, int m, int threads) const {
     const size_t N = size_t(1) << m;
     prepare(m);
     if (N < kThreadedLength) threads = 1;
-    std::vector<UINT64> fa(N), fb(b ? N : 0);
-    auto load = [&](const UINT64 *x, size_t nx, std::vector<UINT64> &f) {  // x mod x^N - 1
+    auto load = [&](const UINT64 *x, size_t nx) {  // x mod x^N - 1, transformed
+        std::vector<UINT64> f(N, 0);
         std::copy(x, x + std::min(nx, N), f.begin());
         for (size_t i = N; i < nx; ++i) f[i & (N - 1)] = add64s(f[i & (N - 1)], x[i], p_);
+        return f;
     };
-    load(a, na, fa);
-    if (b) load(b, nb, fb);
-    if (b && threads > 1) {
-        parallel_for(2, 2, 1, [&](long i, long) { transform(i ? fb.data() : fa.data(), m, (threads + (int)i) / 2, false); });
-    } else {
-        transform(fa.data(), m, threads, false);
-        if (b) transform(fb.data(), m, threads, false);
-    }
-    const UINT64 *g = b ? fb.data() : fa.data();
+    std::vector<std::vector<UINT64>> f(count + 1);
+    f[0] = load(a, na);
+    for (size_t k = 0; k < count; ++k)
+        if (bs[k].b) f[k + 1] = load(bs[k].b, bs[k].nb);
+    // The transforms side by side on a share of the threads each.
+    const int ways = (int)std::min<size_t>(count + 1, (size_t)threads);
+    parallel_for(ways, (long)count + 1, 1, [&](long k, long) {
+        if (!f[k].empty()) transform(f[k].data(), m, std::max(1, threads / ways), false);
+    });
     // The pointwise products, with 1 / 2^m = p - (p - 1) / 2^m folded in.
     const UINT64 s = p_ - (p_ - 1) / N, sc = companion(s, p_);
     const RECIP R = R_;
     const UINT64 p = p_;
-    parallel_for(threads, (long)N, (long)(N / threads + 1), [&](long lo, long hi) {
-        for (long i = lo; i < hi; ++i)
-            fa[i] = shoup_mul(mulrec64(fa[i], reduce_once(g[i], p), R), s, sc, p);
-    });
-    transform(fa.data(), m, threads, true);
-    for (size_t i = 0; i < n; ++i) c[i] = reduce_once(fa[(from + i) & (N - 1)], p);
+    for (size_t k = 0; k < count; ++k) {
+        std::vector<UINT64> &g = bs[k].b ? f[k + 1] : f[0];
+        const UINT64 *fa = f[0].data();
+        parallel_for(threads, (long)N, (long)(N / threads + 1), [&](long lo, long hi) {
+            for (long i = lo; i < hi; ++i) g[i] = shoup_mul(mulrec64(g[i], reduce_once(fa[i], p), R), s, sc, p);
+        });
+        transform(g.data(), m, threads, true);
+        for (size_t i = 0; i < bs[k].n; ++i) bs[k].c[i] = reduce_once(g[(bs[k].from + i) & (N - 1)], p);
+    }
 }
 
 void PolyRing::mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const {
@@ -257,7 +261,8 @@ void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, si
     const size_t n = na + nb - 1;
     const int m = ceil_log2(n);
     if (m < 4 || 4 * (n - (size_t(1) << (m - 1))) > (size_t(1) << (m - 1))) {
-        cyclic(a, na, b, nb, m, 0, n, c, threads);
+        const Operand whole{b, nb, 0, n, c};
+        cyclic(a, na, &whole, 1, m, threads);
         return;
     }
     const size_t h = size_t(1) << (m - 1), e = n - h;
@@ -267,7 +272,8 @@ void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, si
         mul(a, la, b, lb, low.data(), threads);
     else
         sqr(a, la, low.data(), threads);
-    cyclic(a, na, b, nb, m - 1, 0, h, c, threads);
+    const Operand wrapped{b, nb, 0, h, c};
+    cyclic(a, na, &wrapped, 1, m - 1, threads);
     for (size_t i = 0; i < e; ++i) {
         c[h + i] = sub64s(c[i], low[i], p_);
         c[i] = low[i];
@@ -306,7 +312,19 @@ void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UI
         std::copy(full.begin() + (nb - 1), full.begin() + na, c);
         return;
     }
-    cyclic(a, na, b, nb, ceil_log2(na), nb - 1, na - nb + 1, c, threads);
+    const Operand mid{b, nb, nb - 1, na - nb + 1, c};
+    cyclic(a, na, &mid, 1, ceil_log2(na), threads);
+}
+
+void PolyRing::middle_pair(const UINT64 *a, size_t na, const UINT64 *b1, size_t nb1, UINT64 *c1, const UINT64 *b2,
+                           size_t nb2, UINT64 *c2, int threads) const {
+    if (std::min(nb1, nb2) < cross_.middle || !transform_fits(na)) {
+        middle(a, na, b1, nb1, c1, threads);
+        middle(a, na, b2, nb2, c2, threads);
+        return;
+    }
+    const Operand both[2] = {{b1, nb1, nb1 - 1, na - nb1 + 1, c1}, {b2, nb2, nb2 - 1, na - nb2 + 1, c2}};
+    cyclic(a, na, both, 2, ceil_log2(na), threads);
 }
 
 void PolyRing::inverse(const UINT64 *a, size_t na, size_t n, UINT64 *q) const {
@@ -457,19 +475,15 @@ void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
         R_.mul(ra.data(), n, root_inverse().data(), n, w[0].data());
         w[0].resize(n);
     }
-    // c[i] = sum_l s[l] w[i + l] for i < nc: the child's words from its sibling s.
-    auto down = [&](const std::vector<UINT64> &wv, const std::vector<UINT64> &s, std::vector<UINT64> &c, int threads) {
+    // c[i] = sum_l s[l] w[i + l] for i < nc: the child's words from its
+    // sibling s, for short siblings (else a middle product by rev(s)).
+    auto down = [&](const std::vector<UINT64> &wv, const std::vector<UINT64> &s, std::vector<UINT64> &c) {
         c.resize(wv.size() - s.size() + 1);
-        if (s.size() <= 16) {
-            for (size_t i = 0; i < c.size(); ++i) {
-                UINT64 sum = 0;
-                for (size_t l = 0; l < s.size(); ++l) sum = add64s(sum, mulrec64(wv[i + l], s[l], rec), p);
-                c[i] = sum;
-            }
-            return;
+        for (size_t i = 0; i < c.size(); ++i) {
+            UINT64 sum = 0;
+            for (size_t l = 0; l < s.size(); ++l) sum = add64s(sum, mulrec64(wv[i + l], s[l], rec), p);
+            c[i] = sum;
         }
-        std::vector<UINT64> rev(s.rbegin(), s.rend());
-        R_.middle(wv.data(), wv.size(), rev.data(), rev.size(), c.data(), threads);
     };
     for (size_t l = levels_.size() - 1; l-- > 0;) {
         const auto &nodes = levels_[l];
@@ -479,8 +493,17 @@ void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
                 next[2 * i] = std::move(w[i]);
                 return;
             }
-            down(w[i], nodes[2 * i + 1], next[2 * i], threads);
-            down(w[i], nodes[2 * i], next[2 * i + 1], threads);
+            const std::vector<UINT64> &left = nodes[2 * i], &right = nodes[2 * i + 1];
+            if (std::min(left.size(), right.size()) <= 16) {
+                down(w[i], right, next[2 * i]);
+                down(w[i], left, next[2 * i + 1]);
+            } else {  // both from one transform of w[i]
+                const std::vector<UINT64> rr(right.rbegin(), right.rend()), rl(left.rbegin(), left.rend());
+                next[2 * i].resize(left.size() - 1);
+                next[2 * i + 1].resize(right.size() - 1);
+                R_.middle_pair(w[i].data(), w[i].size(), rr.data(), rr.size(), next[2 * i].data(), rl.data(), rl.size(),
+                               next[2 * i + 1].data(), threads);
+            }
             std::vector<UINT64>().swap(w[i]);
         });
         w = std::move(next);
