@@ -137,10 +137,10 @@ inline void stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UI
 
 // Two stages in one pass on a block of 4t words: w0 for the first, w1 and
 // w2 for the halves in the second (the inverse undoes them in turn).
-inline void stage_pair(UINT64 *a, size_t t, const UINT64 *w0, const UINT64 *w1, const UINT64 *w2, UINT64 p,
-                       bool inverse) {
+inline void stage_pair(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w0, const UINT64 *w1, const UINT64 *w2,
+                       UINT64 p, bool inverse) {
     UINT64 *a1 = a + t, *a2 = a + 2 * t, *a3 = a + 3 * t;
-    for (size_t j = 0; j < t; ++j) {
+    for (size_t j = lo; j < hi; ++j) {
         UINT64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
         if (inverse) {
             inverse_butterfly(x0, x1, w1, p);
@@ -171,8 +171,11 @@ void PolyRing::transform(UINT64 *a, int m, int threads, bool inverse, int level,
     auto twiddle = [&](int d, size_t q) {  // of block q in the stage d below this one
         return (inverse ? T.inverse(level + d) : T.forward(level + d)) + 2 * ((index << d) + q);
     };
-    auto pair = [&](UINT64 *x, int d, size_t q) {  // stages d, d + 1 on block q of stage d
-        stage_pair(x, n >> (d + 2), twiddle(d, q), twiddle(d + 1, 2 * q), twiddle(d + 1, 2 * q + 1), p_, inverse);
+    // Stages d, d + 1 on block q of stage d, the quadruples j in [lo, hi) (all by default).
+    auto pair = [&](UINT64 *x, int d, size_t q, size_t lo = 0, size_t hi = ~size_t(0)) {
+        const size_t t = n >> (d + 2);
+        stage_pair(x, t, lo, std::min(hi, t), twiddle(d, q), twiddle(d + 1, 2 * q), twiddle(d + 1, 2 * q + 1), p_,
+                   inverse);
     };
     auto single = [&](int d) {
         const size_t t = n >> (d + 1);
@@ -189,23 +192,21 @@ void PolyRing::transform(UINT64 *a, int m, int threads, bool inverse, int level,
         if (!inverse && odd) single(m - 1);
         return;
     }
+    const size_t t = n / 4;
     if (threads > 1 && n >= kThreadedLength) {
-        // The top stage split over the threads, then each half on its share.
-        const size_t h = n / 2;
+        // The top two stages split over the threads, then each quarter on its share.
         auto top = [&] {
-            parallel_for(threads, (long)h, (long)(h / threads + 1), [&](long lo, long hi) {
-                stage(a, h, (size_t)lo, (size_t)hi, twiddle(0, 0), p_, inverse);
-            });
+            parallel_for(threads, (long)t, (long)(t / threads + 1),
+                         [&](long lo, long hi) { pair(a, 0, 0, (size_t)lo, (size_t)hi); });
         };
         if (!inverse) top();
-        parallel_for(2, 2, 1, [&](long b, long) {
-            transform(a + b * h, m - 1, (threads + (int)b) / 2, inverse, level + 1, 2 * index + (size_t)b);
+        parallel_for(std::min(threads, 4), 4, 1, [&](long b, long) {
+            transform(a + b * t, m - 2, std::max(1, threads / 4), inverse, level + 2, 4 * index + (size_t)b);
         });
         if (inverse) top();
         return;
     }
     // Depth first: the top two stages, then each quarter (the other way round inverse).
-    const size_t t = n / 4;
     if (!inverse) pair(a, 0, 0);
     for (size_t b = 0; b < 4; ++b) transform(a + b * t, m - 2, 1, inverse, level + 2, 4 * index + b);
     if (inverse) pair(a, 0, 0);
