@@ -20,18 +20,20 @@ using U128 = unsigned __int128;
 
 // Transforms from this length on run on the ring's threads.
 constexpr size_t kThreadedLength = size_t(1) << 15;
-// Blocks of up to this many words are transformed stage by stage (they sit
-// in the first-level cache); longer ones split in halves, depth first.
+// Blocks of up to this many words are transformed stage by stage, two at a
+// time (they sit in the first-level cache); longer ones take their top two
+// stages, then each quarter, depth first.
 constexpr size_t kBlock = size_t(1) << 11;
 
-// x in [0, 2p) to [0, p), without a branch (random residues defeat the
-// predictor): x - p lies in (-2^63, 2^63).
+// The low `bits` bits of x in reverse order.
 inline size_t bit_reverse(size_t x, int bits) {
     size_t r = 0;
     for (int b = 0; b < bits; ++b) r |= ((x >> b) & 1) << (bits - 1 - b);
     return r;
 }
 
+// x in [0, 2p) to [0, p), without a branch (random residues defeat the
+// predictor): x - p lies in (-2^63, 2^63).
 inline UINT64 reduce_once(UINT64 x, UINT64 p) {
     const UINT64 y = x - p;
     return y + (p & (UINT64)((long long)y >> 63));
@@ -377,7 +379,7 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
         std::fill(out, out + m, 0);
         return;
     }
-    if (m < 16 || m < cross_.middle / 4) {  // a few words each: Horner's rule
+    if (m < 16) {  // a few points: Horner's rule
         std::vector<UINT64> x(m);
         UINT64 v = 1;
         for (size_t i = 0; i < m; ++i, v = mulrec64(v, w, R_)) x[i] = v;
@@ -401,9 +403,7 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
         if (x != 1) s |= UINT64(1) << j;
     }
     transform(f.data(), l, m >= kThreadedLength ? threads_ : 1, false);
-    for (size_t i = 0; i < m; ++i) {
-        out[i] = reduce_once(f[bit_reverse((size_t)((s * i) & (m - 1)), l)], p_);
-    }
+    for (size_t i = 0; i < m; ++i) out[i] = reduce_once(f[bit_reverse((size_t)((s * i) & (m - 1)), l)], p_);
 }
 
 namespace {
