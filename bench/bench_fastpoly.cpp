@@ -186,8 +186,8 @@ void solve(benchmark::State &state, sparse_interp::Vandermonde::Route route) {
 }
 void BM_solve_tree(benchmark::State &state) { solve(state, sparse_interp::Vandermonde::Route::tree); }
 void BM_solve_quadratic(benchmark::State &state) { solve(state, sparse_interp::Vandermonde::Route::quadratic); }
-BENCHMARK(BM_solve_tree)->ArgsProduct({{250, 500, 1000, 2000, 4000, 16000, 1 << 16, 1 << 20}, {1}})->Args({1 << 20, 8});
-BENCHMARK(BM_solve_quadratic)->ArgsProduct({{250, 500, 1000, 2000, 4000, 16000}, {1}});
+BENCHMARK(BM_solve_tree)->ArgsProduct({{200, 250, 300, 350, 400, 500, 1000, 4000, 16000, 1 << 16, 1 << 20}, {1}})->Args({1 << 20, 8});
+BENCHMARK(BM_solve_quadratic)->ArgsProduct({{200, 250, 300, 350, 400, 500, 1000, 4000, 16000}, {1}});
 
 }  // namespace
 

@@ -68,7 +68,7 @@ UINT64 horner(const Poly &a, UINT64 x, UINT64 p) {
 }
 
 // Lengths around each crossover, power of two and transform block.
-const size_t kLengths[] = {1, 2, 3, 17, 95, 96, 127, 128, 129, 159, 160, 161, 255, 256, 257, 700, 2047, 2049};
+const size_t kLengths[] = {1, 2, 3, 17, 87, 88, 127, 128, 129, 239, 240, 255, 256, 257, 700, 2047, 2049};
 
 TEST(FastPoly, ProductsSquaresAndMiddleProductsAgreeWithSchoolbook) {
     std::mt19937_64 rng(11);
@@ -97,6 +97,12 @@ TEST(FastPoly, ProductsSquaresAndMiddleProductsAgreeWithSchoolbook) {
                             Poly m(na - nb + 1);
                             R.middle(a.data(), na, b.data(), nb, m.data());
                             ASSERT_EQ(m, Poly(want.begin() + (nb - 1), want.begin() + na));
+                            // With a shorter second operand, a's transform shared.
+                            const Poly b2(b.begin(), b.begin() + (nb + 1) / 2), want2 = schoolbook(a, b2, p);
+                            Poly m1(na - nb + 1), m2(na - b2.size() + 1);
+                            R.middle_pair(a.data(), na, b.data(), nb, m1.data(), b2.data(), b2.size(), m2.data(), 1);
+                            ASSERT_EQ(m1, m);
+                            ASSERT_EQ(m2, Poly(want2.begin() + (b2.size() - 1), want2.begin() + na));
                         }
                     }
                 }
@@ -121,6 +127,11 @@ TEST(FastPoly, ThreadedProductsAgreeAtRandomPoints) {
     R1.middle(a.data(), na, b.data(), nb, m1.data());
     EXPECT_EQ(m, m1);
     EXPECT_TRUE(std::equal(m.begin(), m.end(), c.begin() + (nb - 1)));
+    Poly q1(na - nb + 1), q2(na - 9000 + 1), m2(na - 9000 + 1);
+    R.middle_pair(a.data(), na, b.data(), nb, q1.data(), b.data(), 9000, q2.data(), 4);
+    R1.middle(a.data(), na, b.data(), 9000, m2.data());
+    EXPECT_EQ(q1, m);
+    EXPECT_EQ(q2, m2);
     for (int i = 0; i < 3; ++i) {
         const UINT64 x = rng() % p, ax = horner(a, x, p);
         EXPECT_EQ(horner(c, x, p), testkit::ref_mulmod(ax, horner(b, x, p), p));
