@@ -152,6 +152,36 @@ TEST(FindRoots, PolynomialsNotSplitGiveFewerRoots) {
     }
 }
 
+// Random products of powers of omega (some repeated, exponents of every
+// shape) and a random factor: the tangent route gives exactly the simple
+// roots of L that are powers of omega, as polroots64s and the derivative
+// tell them plainly.
+TEST(FindRoots, RandomPolynomialsGiveTheirSimpleRootsInTheGroup) {
+    std::mt19937_64 rng(15);
+    std::set<UINT64> used;
+    const UINT64 p = draw_prime(rng, 30, used);
+    const Field F0(p, rng, 1ULL << 30), F = F0.sub(1ULL << 24);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int t = 8 + (int)(rng() % 200);
+        std::vector<UINT64> r;
+        for (UINT64 e : exponents(rng, t, 24, (Shape)(trial % 3), 6)) r.push_back(F.pow(F.omega(), e));
+        for (int k = (int)(rng() % 4); k > 0; --k) r.push_back(r[rng() % t]);  // repeated
+        std::vector<UINT64> L = product_of(r, p), extra(1 + rng() % 6), M(L.size() + extra.size() - 1);
+        for (UINT64 &c : extra) c = rng() % p;
+        extra.back() = 1;
+        polmul64s(L.data(), extra.data(), M.data(), (int)L.size() - 1, (int)extra.size() - 1, p);
+        const int d = (int)M.size() - 1;
+        std::vector<UINT64> copy = M, all(d), W(3 * d), D(d);
+        const int n = polroots64s(copy.data(), d, all.data(), W.data(), p);
+        poldiff64s(M.data(), d, D.data(), p);
+        std::set<UINT64> want, got;
+        for (int i = 0; i < n; ++i)
+            if (all[i] && F.pow(all[i], F.order()) == 1 && poleval64s(D.data(), d - 1, all[i], p)) want.insert(all[i]);
+        for (auto &g : roots_and_logs(M, d, F, 2, 1)) got.insert(g.second);
+        EXPECT_EQ(got, want) << "trial " << trial;
+    }
+}
+
 // Subgroups of order 1, 2 and 4 with more roots than the group: all its
 // elements come back, and nothing of the rest.
 TEST(FindRoots, GroupsSmallerThanTheDegree) {
