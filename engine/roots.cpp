@@ -172,11 +172,12 @@ std::vector<UINT64> graeffe(const std::vector<UINT64> &L, int t, int steps, UINT
 // a power of two gives), the roots lie in one coset omega^a H of the
 // subgroup H of order N / 2^b, and the dilation x = omega^a y moves them
 // into H, where their exponents are spread again: the whole route once more
-// there. Otherwise they are found by climbing: L divided by the roots found,
-// the rest's tangent Graeffe transforms kept at every level l' above l, and
-// at each level those evaluated (on a subproduct tree) at the two square
-// roots of each class still crowded; a candidate that is a simple root
-// gives its root, with l' bits of E. At the top level (the rest itself)
+// there (for the rest of L after the roots found, where only the crowded
+// classes share bits). Otherwise they are found by climbing: L divided by
+// the roots found, the rest's tangent Graeffe transforms kept at every
+// level l' above l, and at each level those evaluated (on a subproduct
+// tree) at the two square roots of each class still crowded; a candidate
+// that is a simple root gives its root, with l' bits of E. At the top level (the rest itself)
 // only repeated roots of L are left crowded: they are not roots to report.
 // Every step is a fixed number of products and evaluations, and each
 // dilation halves N at least, so any L ends.
@@ -247,6 +248,13 @@ Seen classify(UINT64 a, UINT64 d, UINT64 b, UINT64 c, const Field &F, UINT64 *ro
 void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads, std::atomic<long> *found,
                    FoundRoots &out);
 
+// The number of low bits that all the classes share (beyond those that
+// `differ` already tells apart from the first), at most l.
+int shared_bits(const std::vector<UINT64> &classes, UINT64 differ, int l) {
+    for (UINT64 a : classes) differ |= a ^ classes[0];
+    return differ ? std::min(l, two_adic(differ)) : l;
+}
+
 // The roots of L, all of them omega^E with E = a mod 2^b (b >= 1), as
 // omega^a times those of M(y) = omega^(-a t) L(omega^a y) in the subgroup of
 // order N / 2^b, whose logarithms to base omega^(2^b) give the rest of E.
@@ -309,15 +317,14 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         // The bits below 2^b that every class met shares: with b >= 1 and
         // some class crowded, the roots lie in the coset omega^a H, H of
         // order N / 2^b: L(omega^a y) has its roots in H, where their
-        // exponents have shed the bits they share.
+        // exponents have shed the bits they share. (Where only the crowded
+        // classes share bits, the same below for the rest of L.)
         if (!crowded.empty() && l0 < s) {
-            const UINT64 a0 = crowded[0];
             UINT64 differ = 0;
-            for (auto &r : first) differ |= r.second ^ a0;
-            for (UINT64 a : crowded) differ |= a ^ a0;
-            const int b = differ ? two_adic(differ) : l0;
+            for (auto &r : first) differ |= r.second ^ crowded[0];
+            const int b = shared_bits(crowded, differ, l0);
             if (b > 0) {
-                dilated_roots(L, t, F, threads, found, a0 & ((1ULL << b) - 1), b, out);
+                dilated_roots(L, t, F, threads, found, crowded[0] & ((1ULL << b) - 1), b, out);
                 return;
             }
         }
@@ -325,6 +332,7 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         if (found) *found += (long)first.size();
     }
     if (crowded.empty() || l0 == s) return;  // at the top level: repeated roots
+    const int b = shared_bits(crowded, 0, l0);
 
     // The rest: L over the roots found (an exact division), its transforms
     // at every level above l0.
@@ -338,6 +346,10 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         rest = std::move(q);
     }
     const int tr = (int)rest.size() - 1;
+    if (b > 0) {
+        dilated_roots(rest, tr, F, threads, found, crowded[0] & ((1ULL << b) - 1), b, out);
+        return;
+    }
     std::vector<Tangent> level(s - l0);  // level[l - l0 - 1] for l0 < l <= s
     {
         Tangent T = tangent_of(rest.data(), tr, p);

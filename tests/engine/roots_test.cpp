@@ -30,9 +30,10 @@ std::vector<UINT64> product_of(const std::vector<UINT64> &r, UINT64 p) {
 }
 
 // Distinct exponents below 2^s of a shape: random; all sharing their low
-// `low` bits (every class of the small subgroups crowded); or in pairs
-// E, E + 2^(s-1) that meet at every level but the top.
-enum class Shape { random, shared_low, pairs };
+// `low` bits (every class of the small subgroups crowded); in pairs E, E +
+// 2^(s-1) that meet at every level but the top; or half random, half
+// sharing their low bits.
+enum class Shape { random, shared_low, pairs, mixed };
 
 std::vector<UINT64> exponents(std::mt19937_64 &rng, int t, int s, Shape shape, int low = 0) {
     const UINT64 mask = s == 64 ? ~0ULL : (1ULL << s) - 1;
@@ -40,7 +41,7 @@ std::vector<UINT64> exponents(std::mt19937_64 &rng, int t, int s, Shape shape, i
     const UINT64 base = rng() & ((1ULL << low) - 1);
     while ((int)E.size() < t) {
         UINT64 e = rng() & mask;
-        if (shape == Shape::shared_low) e = ((e << low) & mask) | base;
+        if (shape == Shape::shared_low || (shape == Shape::mixed && E.size() % 2)) e = ((e << low) & mask) | base;
         E.insert(e);
         if (shape == Shape::pairs && (int)E.size() < t) E.insert(e ^ (1ULL << (s - 1)));
     }
@@ -92,6 +93,7 @@ TEST(FindRoots, SplitPolynomialsGiveTheirRootsAndLogarithms) {
         {q24, 24, 700, Shape::random, 0},
         {q40, 40, 1000, Shape::pairs, 0},
         {q40, 36, 300, Shape::shared_low, 20},       // crowded for 20 levels
+        {q40, 40, 2000, Shape::mixed, 16},
         {q55, 55, 3000, Shape::random, 0},
         {4179340454199820289ULL, 57, 500, Shape::random, 0},  // 29*2^57 + 1
         {q40, 40, 1 << 14, Shape::random, 0},  // the ring's threads
@@ -164,7 +166,7 @@ TEST(FindRoots, RandomPolynomialsGiveTheirSimpleRootsInTheGroup) {
     for (int trial = 0; trial < 24; ++trial) {
         const int t = 8 + (int)(rng() % 200);
         std::vector<UINT64> r;
-        for (UINT64 e : exponents(rng, t, 24, (Shape)(trial % 3), 6)) r.push_back(F.pow(F.omega(), e));
+        for (UINT64 e : exponents(rng, t, 24, (Shape)(trial % 4), 6)) r.push_back(F.pow(F.omega(), e));
         for (int k = (int)(rng() % 4); k > 0; --k) r.push_back(r[rng() % t]);  // repeated
         std::vector<UINT64> L = product_of(r, p), extra(1 + rng() % 6), M(L.size() + extra.size() - 1);
         for (UINT64 &c : extra) c = rng() % p;
