@@ -137,6 +137,12 @@ TEST(FastPoly, ThreadedProductsAgreeAtRandomPoints) {
         EXPECT_EQ(horner(c, x, p), testkit::ref_mulmod(ax, horner(b, x, p), p));
         EXPECT_EQ(horner(s, x, p), testkit::ref_mulmod(ax, ax, p));
     }
+    // Thread counts that split unevenly, and more threads than quarters.
+    for (int threads : {3, 8}) {
+        Poly ct(na + nb - 1);
+        R.mul(a.data(), na, b.data(), nb, ct.data(), threads);
+        EXPECT_EQ(ct, c1) << threads << " threads";
+    }
 }
 
 TEST(FastPoly, InverseAndDivisionAgreeWithSchoolbook) {
