@@ -79,7 +79,10 @@ public:
 private:
     bool transform_fits(size_t n) const;
     void prepare(int m) const;
-    void transform(UINT64 *a, int m, int threads, bool inverse, int level = 0, size_t index = 0) const;
+    void transform(UINT64 *a, int m, int threads, bool inverse) const;
+    template <bool Four>
+    void transform_in(UINT64 *a, int m, int threads, bool inverse, int level, size_t index) const;
+    UINT64 reduce(UINT64 x) const;  // a transform's entry to [0, p)
     void transform_product(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const;
     struct Operand {  // of a cyclic product: c[i] = (a * b)[from + i] for i < n
         const UINT64 *b;
