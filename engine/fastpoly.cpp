@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <mutex>
 
 #include "field.h"
@@ -457,22 +458,36 @@ void for_nodes(int threads, size_t count, const std::function<void(size_t, int)>
 }  // namespace
 
 ProductTree::ProductTree(const PolyRing &R, const UINT64 *m, size_t n) : R_(R), n_(n) {
-    levels_.emplace_back(n);
-    for (size_t j = 0; j < n; ++j) levels_[0][j] = {neg64s(m[j], R.p()), 1};
-    while (levels_.back().size() > 1) {
-        const auto &below = levels_.back();
-        std::vector<std::vector<UINT64>> up((below.size() + 1) / 2);
-        for_nodes(R.threads(), below.size() / 2, [&](size_t i, int threads) {
-            const std::vector<UINT64> &x = below[2 * i], &y = below[2 * i + 1];
-            up[i].resize(x.size() + y.size() - 1);
-            R.mul(x.data(), x.size(), y.data(), y.size(), up[i].data(), threads);
+    levels_.emplace_back();
+    Level &leaves = levels_[0];
+    leaves.words.resize(2 * n);
+    leaves.start.resize(n + 1);
+    for (size_t j = 0; j < n; ++j) {
+        leaves.words[2 * j] = neg64s(m[j], R.p());
+        leaves.words[2 * j + 1] = 1;
+        leaves.start[j + 1] = 2 * j + 2;
+    }
+    while (levels_.back().count() > 1) {
+        const Level &below = levels_.back();
+        const size_t count = (below.count() + 1) / 2;
+        Level up;
+        up.start.assign(count + 1, 0);
+        for (size_t i = 0; i < count; ++i)
+            up.start[i + 1] = up.start[i] + (2 * i + 1 < below.count() ? below.size(2 * i) + below.size(2 * i + 1) - 1
+                                                                       : below.size(2 * i));  // carried up alone
+        up.words.resize(up.start[count]);
+        for_nodes(R.threads(), below.count() / 2, [&](size_t i, int threads) {
+            R.mul(below.node(2 * i), below.size(2 * i), below.node(2 * i + 1), below.size(2 * i + 1),
+                  up.words.data() + up.start[i], threads);
         });
-        if (below.size() & 1) up.back() = below.back();
+        if (below.count() & 1)
+            std::copy(below.node(below.count() - 1), below.node(below.count() - 1) + below.size(below.count() - 1),
+                      up.words.data() + up.start[count - 1]);
         levels_.push_back(std::move(up));
     }
 }
 
-const std::vector<UINT64> &ProductTree::product() const { return levels_.back()[0]; }
+const std::vector<UINT64> &ProductTree::product() const { return levels_.back().words; }
 
 // 1 / rev(product) mod y^n, made once, by the first evaluation.
 const std::vector<UINT64> &ProductTree::root_inverse() const {
@@ -501,47 +516,50 @@ void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
         a = reduced.data();
         na = n;
     }
-    std::vector<std::vector<UINT64>> w(1, std::vector<UINT64>(2 * n - 1, 0));
+    // w of node i of a level at words start[i] - i .. start[i + 1] - i - 1
+    // of one array (d = size - 1 words each).
+    std::vector<UINT64> w(2 * n - 1, 0);
     {
         std::vector<UINT64> ra(n, 0);
         for (size_t i = 0; i < na; ++i) ra[n - 1 - i] = a[i];
-        R_.mul(ra.data(), n, root_inverse().data(), n, w[0].data());
-        w[0].resize(n);
+        R_.mul(ra.data(), n, root_inverse().data(), n, w.data());
+        w.resize(n);
     }
-    // c[i] = sum_l s[l] w[i + l] for i < nc: the child's words from its
-    // sibling s, for short siblings (else a middle product by rev(s)).
-    auto down = [&](const std::vector<UINT64> &wv, const std::vector<UINT64> &s, std::vector<UINT64> &c) {
-        c.resize(wv.size() - s.size() + 1);
-        for (size_t i = 0; i < c.size(); ++i) {
+    // c[i] = sum_l s[l] wv[i + l] for i < nc: a child's words from its
+    // sibling s (ns words), for short siblings (else a middle product by rev(s)).
+    auto down = [&](const UINT64 *wv, const UINT64 *s, size_t ns, UINT64 *c, size_t nc) {
+        for (size_t i = 0; i < nc; ++i) {
             UINT64 sum = 0;
-            for (size_t l = 0; l < s.size(); ++l) sum = add64s(sum, mulrec64(wv[i + l], s[l], rec), p);
+            for (size_t l = 0; l < ns; ++l) sum = add64s(sum, mulrec64(wv[i + l], s[l], rec), p);
             c[i] = sum;
         }
     };
     for (size_t l = levels_.size() - 1; l-- > 0;) {
-        const auto &nodes = levels_[l];
-        std::vector<std::vector<UINT64>> next(nodes.size());
-        for_nodes(R_.threads(), w.size(), [&](size_t i, int threads) {
-            if (2 * i + 1 == nodes.size()) {  // carried up alone
-                next[2 * i] = std::move(w[i]);
+        const Level &up = levels_[l + 1], &nodes = levels_[l];
+        std::vector<UINT64> next(nodes.words.size() - nodes.count());
+        for_nodes(R_.threads(), up.count(), [&](size_t i, int threads) {
+            const UINT64 *wv = w.data() + up.start[i] - i;
+            const size_t nw = up.size(i) - 1;
+            UINT64 *c = next.data() + nodes.start[2 * i] - 2 * i;
+            if (2 * i + 1 == nodes.count()) {  // carried up alone
+                std::copy(wv, wv + nw, c);
                 return;
             }
-            const std::vector<UINT64> &left = nodes[2 * i], &right = nodes[2 * i + 1];
-            if (std::min(left.size(), right.size()) <= 16) {
-                down(w[i], right, next[2 * i]);
-                down(w[i], left, next[2 * i + 1]);
-            } else {  // both from one transform of w[i]
-                const std::vector<UINT64> rr(right.rbegin(), right.rend()), rl(left.rbegin(), left.rend());
-                next[2 * i].resize(left.size() - 1);
-                next[2 * i + 1].resize(right.size() - 1);
-                R_.middle_pair(w[i].data(), w[i].size(), rr.data(), rr.size(), next[2 * i].data(), rl.data(), rl.size(),
-                               next[2 * i + 1].data(), threads);
+            const size_t nl = nodes.size(2 * i), nr = nodes.size(2 * i + 1);
+            const UINT64 *left = nodes.node(2 * i), *right = nodes.node(2 * i + 1);
+            if (std::min(nl, nr) <= 16) {
+                down(wv, right, nr, c, nl - 1);
+                down(wv, left, nl, c + nl - 1, nr - 1);
+            } else {  // both from one transform of wv
+                const std::vector<UINT64> rr(std::reverse_iterator<const UINT64 *>(right + nr),
+                                             std::reverse_iterator<const UINT64 *>(right)),
+                    rl(std::reverse_iterator<const UINT64 *>(left + nl), std::reverse_iterator<const UINT64 *>(left));
+                R_.middle_pair(wv, nw, rr.data(), nr, c, rl.data(), nl, c + nl - 1, threads);
             }
-            std::vector<UINT64>().swap(w[i]);
         });
         w = std::move(next);
     }
-    for (size_t j = 0; j < n; ++j) values[j] = w[j][0];
+    std::copy(w.begin(), w.begin() + n, values);
 }
 
 }  // namespace sparse_interp

@@ -115,9 +115,19 @@ private:
         std::vector<UINT64> inverse;  // 1 / rev(product) mod x^n, once evaluated
     };
 
+    // The nodes of a level side by side: node i in words[start[i] ..
+    // start[i + 1]).
+    struct Level {
+        std::vector<UINT64> words;
+        std::vector<size_t> start;
+        size_t count() const { return start.size() - 1; }
+        size_t size(size_t i) const { return start[i + 1] - start[i]; }
+        const UINT64 *node(size_t i) const { return words.data() + start[i]; }
+    };
+
     const PolyRing &R_;
     size_t n_;
-    std::vector<std::vector<std::vector<UINT64>>> levels_;  // levels_[0]: the linear factors
+    std::vector<Level> levels_;  // levels_[0]: the linear factors
     std::shared_ptr<Cache> cache_ = std::make_shared<Cache>();
 };
 
