@@ -79,7 +79,10 @@ public:
 private:
     bool transform_fits(size_t n) const;
     void prepare(int m) const;
-    void transform(UINT64 *a, int m, int threads, bool inverse, int level = 0, size_t index = 0) const;
+    void transform(UINT64 *a, int m, int threads, bool inverse) const;
+    template <bool Four>
+    void transform_in(UINT64 *a, int m, int threads, bool inverse, int level, size_t index) const;
+    UINT64 reduce(UINT64 x) const;  // a transform's entry to [0, p)
     void transform_product(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const;
     struct Operand {  // of a cyclic product: c[i] = (a * b)[from + i] for i < n
         const UINT64 *b;
@@ -112,9 +115,19 @@ private:
         std::vector<UINT64> inverse;  // 1 / rev(product) mod x^n, once evaluated
     };
 
+    // The nodes of a level side by side: node i in words[start[i] ..
+    // start[i + 1]).
+    struct Level {
+        std::vector<UINT64> words;
+        std::vector<size_t> start;
+        size_t count() const { return start.size() - 1; }
+        size_t size(size_t i) const { return start[i + 1] - start[i]; }
+        const UINT64 *node(size_t i) const { return words.data() + start[i]; }
+    };
+
     const PolyRing &R_;
     size_t n_;
-    std::vector<std::vector<std::vector<UINT64>>> levels_;  // levels_[0]: the linear factors
+    std::vector<Level> levels_;  // levels_[0]: the linear factors
     std::shared_ptr<Cache> cache_ = std::make_shared<Cache>();
 };
 

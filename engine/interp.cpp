@@ -156,7 +156,7 @@ void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &a
 // transforms (bench_fastpoly, one thread, p in (2^62, 2^63)); the library's
 // quadratic kernels below, and for a p (a given modulus) whose p - 1 lacks
 // the 2-part for transforms of 2t words.
-constexpr int kTreeSolve = 384;  // measured: even at about 370
+constexpr int kTreeSolve = 256;  // measured: even at about 250
 
 Vandermonde::Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L,
                          Route route)
