@@ -1,7 +1,8 @@
-// roots.h -- the roots of a feedback polynomial: at large degrees by tangent
-// Graeffe transforms, which give the low bits of their logarithms too;
-// otherwise split first by the 2-power part of the order of the field's
-// omega so that the root finder meets small pieces.
+// roots.h -- the roots of a feedback polynomial and their logarithms: by
+// tangent Graeffe transforms, which give the low bits of the logarithms too;
+// for a few roots, or an order of omega that is no power of two, split first
+// by the 2-power part of that order so that the root finder meets small
+// pieces.
 #ifndef SPARSE_INTERP_ROOTS_H
 #define SPARSE_INTERP_ROOTS_H
 
@@ -52,11 +53,10 @@ struct FoundRoots {
 FoundRoots find_roots(const std::vector<UINT64> &L, int t, const Field &F, int threads,
                       std::atomic<long> *found = nullptr, int tangent_from = kTangentFrom);
 
-// The logarithms to base omega of the roots of r (all powers of omega; ~0
-// for any other), on up to `threads` threads; each counted in *done, when
+// The logarithms to base omega of r's roots (~0 for a root that is no
+// power of omega), on up to `threads` threads; each counted in *done, when
 // given.
 std::vector<UINT64> root_logs(const FoundRoots &r, const Field &F, int threads, std::atomic<long> *done = nullptr);
-
 
 }  // namespace sparse_interp
 
