@@ -4,7 +4,8 @@
 // transforms forced at every length, then the library's polmul64s and
 // polsqr64s), threaded products, the subproduct tree and its evaluation,
 // and the transposed Vandermonde solve of t unknowns by both routes. p = the
-// largest c*2^26 + 1 below 2^63.
+// largest c*2^26 + 1 below 2^63 (and below 2^62 for the transforms' lazier
+// form there).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -19,12 +20,13 @@ namespace {
 using sparse_interp::PolyRing;
 typedef std::vector<UINT64> Vec;
 
-UINT64 transform_prime() {
-    for (UINT64 c = ((1ULL << 63) - 2) >> 26;; --c)
+UINT64 transform_prime(int bits) {
+    for (UINT64 c = ((1ULL << bits) - 2) >> 26;; --c)
         if (sparse_interp::is_prime((c << 26) + 1)) return (c << 26) + 1;
 }
 
-const UINT64 P = transform_prime();
+const UINT64 P = transform_prime(63);
+const UINT64 P62 = transform_prime(62);  // entries kept in [0, 4p) there
 
 Vec random_vec(size_t n, unsigned salt) {
     std::mt19937_64 gen(99 + salt);
@@ -35,7 +37,7 @@ Vec random_vec(size_t n, unsigned salt) {
 
 // A ring that takes the transforms at every length.
 struct Forced : PolyRing {
-    explicit Forced(int threads = 1) : PolyRing(P, threads) { set_crossovers({0, 0, 0}); }
+    explicit Forced(int threads = 1, UINT64 p = P) : PolyRing(p, threads) { set_crossovers({0, 0, 0}); }
 };
 
 void BM_mul_transform(benchmark::State &state) {
@@ -59,6 +61,18 @@ void long_lengths(benchmark::internal::Benchmark *b) {
     for (int t : {2, 4, 8}) b->Args({1 << 16, t})->Args({1 << 20, t});
 }
 BENCHMARK(BM_mul_transform)->Apply(long_lengths);
+
+// The same below 2^62.
+void BM_mul_transform62(benchmark::State &state) {
+    const size_t n = (size_t)state.range(0);
+    Forced R(1, P62);
+    Vec a = random_vec(n, 1), b = random_vec(n, 2), c(2 * n - 1);
+    for (auto _ : state) {
+        R.mul(a.data(), n, b.data(), n, c.data());
+        benchmark::DoNotOptimize(c.data());
+    }
+}
+BENCHMARK(BM_mul_transform62)->RangeMultiplier(8)->Range(64, 1 << 18);
 
 void BM_mul_polmul64s(benchmark::State &state) {
     const int n = (int)state.range(0);
@@ -186,8 +200,8 @@ void solve(benchmark::State &state, sparse_interp::Vandermonde::Route route) {
 }
 void BM_solve_tree(benchmark::State &state) { solve(state, sparse_interp::Vandermonde::Route::tree); }
 void BM_solve_quadratic(benchmark::State &state) { solve(state, sparse_interp::Vandermonde::Route::quadratic); }
-BENCHMARK(BM_solve_tree)->ArgsProduct({{250, 500, 1000, 2000, 4000, 16000, 1 << 16, 1 << 20}, {1}})->Args({1 << 20, 8});
-BENCHMARK(BM_solve_quadratic)->ArgsProduct({{250, 500, 1000, 2000, 4000, 16000}, {1}});
+BENCHMARK(BM_solve_tree)->ArgsProduct({{200, 250, 300, 350, 400, 500, 1000, 4000, 16000, 1 << 16, 1 << 20}, {1}})->Args({1 << 20, 8});
+BENCHMARK(BM_solve_quadratic)->ArgsProduct({{200, 250, 300, 350, 400, 500, 1000, 4000, 16000}, {1}});
 
 }  // namespace
 

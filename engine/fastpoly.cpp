@@ -1,12 +1,14 @@
 // Polynomial arithmetic modulo p at large degrees: number-theoretic
 // transforms of power-of-two lengths (roots with Shoup companions, entries
-// kept in [0, 2p)) above the measured crossovers, the library's kernels
-// below them; Newton inversion, division, and the subproduct tree on top.
+// kept in [0, 2p), in [0, 4p) for p < 2^62) above the measured crossovers,
+// the library's kernels below them; Newton inversion, division, and the
+// subproduct tree on top.
 #include "fastpoly.h"
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <mutex>
 
 #include "field.h"
@@ -20,18 +22,20 @@ using U128 = unsigned __int128;
 
 // Transforms from this length on run on the ring's threads.
 constexpr size_t kThreadedLength = size_t(1) << 15;
-// Blocks of up to this many words are transformed stage by stage (they sit
-// in the first-level cache); longer ones split in halves, depth first.
+// Blocks of up to this many words are transformed stage by stage, two at a
+// time (they sit in the first-level cache); longer ones take their top two
+// stages, then each quarter, depth first.
 constexpr size_t kBlock = size_t(1) << 11;
 
-// x in [0, 2p) to [0, p), without a branch (random residues defeat the
-// predictor): x - p lies in (-2^63, 2^63).
+// The low `bits` bits of x in reverse order.
 inline size_t bit_reverse(size_t x, int bits) {
     size_t r = 0;
     for (int b = 0; b < bits; ++b) r |= ((x >> b) & 1) << (bits - 1 - b);
     return r;
 }
 
+// x in [0, 2p) to [0, p), without a branch (random residues defeat the
+// predictor): x - p lies in (-2^63, 2^63).
 inline UINT64 reduce_once(UINT64 x, UINT64 p) {
     const UINT64 y = x - p;
     return y + (p & (UINT64)((long long)y >> 63));
@@ -112,107 +116,172 @@ void PolyRing::prepare(int m) const {
 
 namespace {
 
-// A block a + x^t b, entries in [0, 2p), becomes (a + w b, a - w b): its
-// residues mod x^t - w and x^t + w, for the pairs j in [lo, hi).
-inline void forward_stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p) {
-    const UINT64 r = w[0], rc = w[1];
-    for (size_t j = lo; j < hi; ++j) {
-        const UINT64 x = reduce_once(a[j], p), y = reduce_once(shoup_mul(a[j + t], r, rc, p), p);
-        a[j] = x + y;
-        a[j + t] = x - y + p;
-    }
+// Entries lie in [0, 2B): B = p in general, B = 2p for p < 2^62 (Four),
+// where the lazier bound saves a reduction in each forward butterfly
+// (products 7 to 20% faster, bench_fastpoly).
+template <bool Four>
+inline UINT64 bound(UINT64 p) {
+    return Four ? 2 * p : p;
+}
+
+// An entry to [0, p).
+template <bool Four>
+inline UINT64 reduce_entry(UINT64 x, UINT64 p) {
+    return reduce_once(Four ? reduce_once(x, 2 * p) : x, p);
+}
+
+// A block x + X^t y becomes (x + w y, x - w y): its residues mod X^t - w
+// and X^t + w. w = (root, companion).
+template <bool Four>
+inline void forward_butterfly(UINT64 &x, UINT64 &y, const UINT64 *w, UINT64 p) {
+    const UINT64 B = bound<Four>(p), u = reduce_once(x, B), v = shoup_mul(y, w[0], w[1], p);  // v < 2p
+    const UINT64 r = Four ? v : reduce_once(v, p);
+    x = u + r;
+    y = u - r + B;
 }
 
 // Its inverse up to a factor 2 (w from the inverse table).
-inline void inverse_stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p) {
-    const UINT64 r = w[0], rc = w[1];
+template <bool Four>
+inline void inverse_butterfly(UINT64 &x, UINT64 &y, const UINT64 *w, UINT64 p) {
+    const UINT64 B = bound<Four>(p), u = reduce_once(x, B), v = reduce_once(y, B);
+    x = u + v;
+    y = shoup_mul(u - v + B, w[0], w[1], p);
+}
+
+// One stage on a block of 2t words (twiddle w), the pairs j in [lo, hi).
+template <bool Four>
+inline void stage(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w, UINT64 p, bool inverse) {
+    if (inverse)
+        for (size_t j = lo; j < hi; ++j) inverse_butterfly<Four>(a[j], a[j + t], w, p);
+    else
+        for (size_t j = lo; j < hi; ++j) forward_butterfly<Four>(a[j], a[j + t], w, p);
+}
+
+// Two stages in one pass on a block of 4t words: w0 for the first, w1 and
+// w2 for the halves in the second (the inverse undoes them in turn).
+template <bool Four>
+inline void stage_pair(UINT64 *a, size_t t, size_t lo, size_t hi, const UINT64 *w0, const UINT64 *w1, const UINT64 *w2,
+                       UINT64 p, bool inverse) {
+    UINT64 *a1 = a + t, *a2 = a + 2 * t, *a3 = a + 3 * t;
     for (size_t j = lo; j < hi; ++j) {
-        const UINT64 x = reduce_once(a[j], p), y = reduce_once(a[j + t], p);
-        a[j] = x + y;
-        a[j + t] = shoup_mul(x - y + p, r, rc, p);
+        UINT64 x0 = a[j], x1 = a1[j], x2 = a2[j], x3 = a3[j];
+        if (inverse) {
+            inverse_butterfly<Four>(x0, x1, w1, p);
+            inverse_butterfly<Four>(x2, x3, w2, p);
+            inverse_butterfly<Four>(x0, x2, w0, p);
+            inverse_butterfly<Four>(x1, x3, w0, p);
+        } else {
+            forward_butterfly<Four>(x0, x2, w0, p);
+            forward_butterfly<Four>(x1, x3, w0, p);
+            forward_butterfly<Four>(x0, x1, w1, p);
+            forward_butterfly<Four>(x2, x3, w2, p);
+        }
+        a[j] = x0, a1[j] = x1, a2[j] = x2, a3[j] = x3;
     }
 }
 
 }  // namespace
 
-// a[0 .. 2^m) in place, entries in [0, 2p): block `index` of the stage with
+// a[0 .. 2^m) in place, entries in [0, 2B): block `index` of the stage with
 // 2^level blocks (the whole transform: 0, 0). Forward: natural order in,
 // the residues mod x - z in bit-reversed order out; inverse: the other way,
-// undoing forward stage by stage, times 2^m.
-void PolyRing::transform(UINT64 *a, int m, int threads, bool inverse, int level, size_t index) const {
-    if (m == 0) return;
-    const size_t n = size_t(1) << m;
-    auto stage = [&](UINT64 *x, int d, size_t q, size_t lo, size_t hi) {  // block q of the stage d below
-        const size_t t = n >> (d + 1), i = (index << d) + q;
-        if (inverse)
-            inverse_stage(x, t, lo, hi, tables_->inverse(level + d) + 2 * i, p_);
-        else
-            forward_stage(x, t, lo, hi, tables_->forward(level + d) + 2 * i, p_);
-    };
-    if (n <= kBlock) {
-        for (int s = 0; s < m; ++s) {
-            const int d = inverse ? m - 1 - s : s;
-            const size_t t = n >> (d + 1);
-            for (size_t q = 0; q < (size_t(1) << d); ++q) stage(a + 2 * t * q, d, q, 0, t);
-        }
-        return;
-    }
-    // Depth first: the top stage, then each half (the other way round inverse).
-    const size_t h = n / 2;
-    const bool split = threads > 1 && n >= kThreadedLength;
-    auto top = [&] {
-        if (split)
-            parallel_for(threads, (long)h, (long)(h / threads + 1), [&](long lo, long hi) { stage(a, 0, 0, lo, hi); });
-        else
-            stage(a, 0, 0, 0, h);
-    };
-    auto halves = [&] {
-        auto half = [&](size_t b, int th) { transform(a + b * h, m - 1, th, inverse, level + 1, 2 * index + b); };
-        if (split)
-            parallel_for(2, 2, 1, [&](long b, long) { half((size_t)b, (threads + (int)b) / 2); });
-        else
-            for (size_t b = 0; b < 2; ++b) half(b, 1);
-    };
-    if (inverse) {
-        halves();
-        top();
-    } else {
-        top();
-        halves();
-    }
+// undoing forward stage by stage, times 2^m. Stages go two at a time (one
+// pass over the words for both).
+UINT64 PolyRing::reduce(UINT64 x) const {
+    return p_ < (UINT64(1) << 62) ? reduce_entry<true>(x, p_) : reduce_entry<false>(x, p_);
 }
 
-// The cyclic product of a and b (each taken mod x^(2^m) - 1) into c[0 .. n),
-// n <= 2^m, from offset `from` of the cyclic product; b = NULL squares a.
-void PolyRing::cyclic(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, int m, size_t from, size_t n,
-                      UINT64 *c, int threads) const {
+void PolyRing::transform(UINT64 *a, int m, int threads, bool inverse) const {
+    if (p_ < (UINT64(1) << 62))
+        transform_in<true>(a, m, threads, inverse, 0, 0);
+    else
+        transform_in<false>(a, m, threads, inverse, 0, 0);
+}
+
+template <bool Four>
+void PolyRing::transform_in(UINT64 *a, int m, int threads, bool inverse, int level, size_t index) const {
+    if (m == 0) return;
+    const size_t n = size_t(1) << m;
+    const Tables &T = *tables_;
+    auto twiddle = [&](int d, size_t q) {  // of block q in the stage d below this one
+        return (inverse ? T.inverse(level + d) : T.forward(level + d)) + 2 * ((index << d) + q);
+    };
+    // Stages d, d + 1 on block q of stage d, the quadruples j in [lo, hi) (all by default).
+    auto pair = [&](UINT64 *x, int d, size_t q, size_t lo = 0, size_t hi = ~size_t(0)) {
+        const size_t t = n >> (d + 2);
+        stage_pair<Four>(x, t, lo, std::min(hi, t), twiddle(d, q), twiddle(d + 1, 2 * q), twiddle(d + 1, 2 * q + 1),
+                         p_, inverse);
+    };
+    auto single = [&](int d) {
+        const size_t t = n >> (d + 1);
+        for (size_t q = 0; q < (size_t(1) << d); ++q) stage<Four>(a + 2 * t * q, t, 0, t, twiddle(d, q), p_, inverse);
+    };
+    if (n <= kBlock) {
+        const bool odd = m & 1;
+        if (inverse && odd) single(m - 1);
+        for (int s = 0; s + 1 < m; s += 2) {
+            const int d = inverse ? (m - (odd ? 3 : 2) - s) : s;
+            const size_t len = n >> d;
+            for (size_t q = 0; q < (size_t(1) << d); ++q) pair(a + len * q, d, q);
+        }
+        if (!inverse && odd) single(m - 1);
+        return;
+    }
+    const size_t t = n / 4;
+    if (threads > 1 && n >= kThreadedLength) {
+        // The top two stages split over the threads, then each quarter on its share.
+        auto top = [&] {
+            parallel_for(threads, (long)t, (long)(t / threads + 1),
+                         [&](long lo, long hi) { pair(a, 0, 0, (size_t)lo, (size_t)hi); });
+        };
+        if (!inverse) top();
+        parallel_for(std::min(threads, 4), 4, 1, [&](long b, long) {
+            transform_in<Four>(a + b * t, m - 2, std::max(1, threads / 4), inverse, level + 2, 4 * index + (size_t)b);
+        });
+        if (inverse) top();
+        return;
+    }
+    // Depth first: the top two stages, then each quarter (the other way round inverse).
+    if (!inverse) pair(a, 0, 0);
+    for (size_t b = 0; b < 4; ++b) transform_in<Four>(a + b * t, m - 2, 1, inverse, level + 2, 4 * index + b);
+    if (inverse) pair(a, 0, 0);
+}
+
+// The cyclic products of a by each b (b = NULL: by a itself), all taken
+// mod x^(2^m) - 1, into c[0 .. n) from the offset `from` of each; a's
+// transform made once for all.
+void PolyRing::cyclic(const UINT64 *a, size_t na, const Operand *bs, size_t count, int m, int threads) const {
     const size_t N = size_t(1) << m;
     prepare(m);
     if (N < kThreadedLength) threads = 1;
-    std::vector<UINT64> fa(N), fb(b ? N : 0);
-    auto load = [&](const UINT64 *x, size_t nx, std::vector<UINT64> &f) {  // x mod x^N - 1
+    auto load = [&](const UINT64 *x, size_t nx) {  // x mod x^N - 1, transformed
+        std::vector<UINT64> f(N, 0);
         std::copy(x, x + std::min(nx, N), f.begin());
         for (size_t i = N; i < nx; ++i) f[i & (N - 1)] = add64s(f[i & (N - 1)], x[i], p_);
+        return f;
     };
-    load(a, na, fa);
-    if (b) load(b, nb, fb);
-    if (b && threads > 1) {
-        parallel_for(2, 2, 1, [&](long i, long) { transform(i ? fb.data() : fa.data(), m, (threads + (int)i) / 2, false); });
-    } else {
-        transform(fa.data(), m, threads, false);
-        if (b) transform(fb.data(), m, threads, false);
-    }
-    const UINT64 *g = b ? fb.data() : fa.data();
+    std::vector<std::vector<UINT64>> f(count + 1);
+    f[0] = load(a, na);
+    for (size_t k = 0; k < count; ++k)
+        if (bs[k].b) f[k + 1] = load(bs[k].b, bs[k].nb);
+    // The transforms side by side on a share of the threads each.
+    const int ways = (int)std::min<size_t>(count + 1, (size_t)threads);
+    parallel_for(ways, (long)count + 1, 1, [&](long k, long) {
+        if (!f[k].empty()) transform(f[k].data(), m, std::max(1, threads / ways), false);
+    });
     // The pointwise products, with 1 / 2^m = p - (p - 1) / 2^m folded in.
     const UINT64 s = p_ - (p_ - 1) / N, sc = companion(s, p_);
     const RECIP R = R_;
     const UINT64 p = p_;
-    parallel_for(threads, (long)N, (long)(N / threads + 1), [&](long lo, long hi) {
-        for (long i = lo; i < hi; ++i)
-            fa[i] = shoup_mul(mulrec64(fa[i], reduce_once(g[i], p), R), s, sc, p);
-    });
-    transform(fa.data(), m, threads, true);
-    for (size_t i = 0; i < n; ++i) c[i] = reduce_once(fa[(from + i) & (N - 1)], p);
+    for (size_t k = 0; k < count; ++k) {
+        std::vector<UINT64> &g = bs[k].b ? f[k + 1] : f[0];
+        const UINT64 *fa = f[0].data();
+        parallel_for(threads, (long)N, (long)(N / threads + 1), [&](long lo, long hi) {
+            for (long i = lo; i < hi; ++i) g[i] = shoup_mul(mulrec64(g[i], reduce(fa[i]), R), s, sc, p);
+        });
+        transform(g.data(), m, threads, true);
+        for (size_t i = 0; i < bs[k].n; ++i) bs[k].c[i] = reduce(g[(bs[k].from + i) & (N - 1)]);
+    }
 }
 
 void PolyRing::mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c) const {
@@ -228,7 +297,8 @@ void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, si
     const size_t n = na + nb - 1;
     const int m = ceil_log2(n);
     if (m < 4 || 4 * (n - (size_t(1) << (m - 1))) > (size_t(1) << (m - 1))) {
-        cyclic(a, na, b, nb, m, 0, n, c, threads);
+        const Operand whole{b, nb, 0, n, c};
+        cyclic(a, na, &whole, 1, m, threads);
         return;
     }
     const size_t h = size_t(1) << (m - 1), e = n - h;
@@ -238,7 +308,8 @@ void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, si
         mul(a, la, b, lb, low.data(), threads);
     else
         sqr(a, la, low.data(), threads);
-    cyclic(a, na, b, nb, m - 1, 0, h, c, threads);
+    const Operand wrapped{b, nb, 0, h, c};
+    cyclic(a, na, &wrapped, 1, m - 1, threads);
     for (size_t i = 0; i < e; ++i) {
         c[h + i] = sub64s(c[i], low[i], p_);
         c[i] = low[i];
@@ -277,7 +348,19 @@ void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UI
         std::copy(full.begin() + (nb - 1), full.begin() + na, c);
         return;
     }
-    cyclic(a, na, b, nb, ceil_log2(na), nb - 1, na - nb + 1, c, threads);
+    const Operand mid{b, nb, nb - 1, na - nb + 1, c};
+    cyclic(a, na, &mid, 1, ceil_log2(na), threads);
+}
+
+void PolyRing::middle_pair(const UINT64 *a, size_t na, const UINT64 *b1, size_t nb1, UINT64 *c1, const UINT64 *b2,
+                           size_t nb2, UINT64 *c2, int threads) const {
+    if (std::min(nb1, nb2) < cross_.middle || !transform_fits(na)) {
+        middle(a, na, b1, nb1, c1, threads);
+        middle(a, na, b2, nb2, c2, threads);
+        return;
+    }
+    const Operand both[2] = {{b1, nb1, nb1 - 1, na - nb1 + 1, c1}, {b2, nb2, nb2 - 1, na - nb2 + 1, c2}};
+    cyclic(a, na, both, 2, ceil_log2(na), threads);
 }
 
 void PolyRing::inverse(const UINT64 *a, size_t na, size_t n, UINT64 *q) const {
@@ -329,7 +412,7 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
         std::fill(out, out + m, 0);
         return;
     }
-    if (m < 16 || m < cross_.middle / 4) {  // a few words each: Horner's rule
+    if (m < 16) {  // a few points: Horner's rule
         std::vector<UINT64> x(m);
         UINT64 v = 1;
         for (size_t i = 0; i < m; ++i, v = mulrec64(v, w, R_)) x[i] = v;
@@ -353,9 +436,7 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
         if (x != 1) s |= UINT64(1) << j;
     }
     transform(f.data(), l, m >= kThreadedLength ? threads_ : 1, false);
-    for (size_t i = 0; i < m; ++i) {
-        out[i] = reduce_once(f[bit_reverse((size_t)((s * i) & (m - 1)), l)], p_);
-    }
+    for (size_t i = 0; i < m; ++i) out[i] = reduce(f[bit_reverse((size_t)((s * i) & (m - 1)), l)]);
 }
 
 namespace {
@@ -377,22 +458,36 @@ void for_nodes(int threads, size_t count, const std::function<void(size_t, int)>
 }  // namespace
 
 ProductTree::ProductTree(const PolyRing &R, const UINT64 *m, size_t n) : R_(R), n_(n) {
-    levels_.emplace_back(n);
-    for (size_t j = 0; j < n; ++j) levels_[0][j] = {neg64s(m[j], R.p()), 1};
-    while (levels_.back().size() > 1) {
-        const auto &below = levels_.back();
-        std::vector<std::vector<UINT64>> up((below.size() + 1) / 2);
-        for_nodes(R.threads(), below.size() / 2, [&](size_t i, int threads) {
-            const std::vector<UINT64> &x = below[2 * i], &y = below[2 * i + 1];
-            up[i].resize(x.size() + y.size() - 1);
-            R.mul(x.data(), x.size(), y.data(), y.size(), up[i].data(), threads);
+    levels_.emplace_back();
+    Level &leaves = levels_[0];
+    leaves.words.resize(2 * n);
+    leaves.start.resize(n + 1);
+    for (size_t j = 0; j < n; ++j) {
+        leaves.words[2 * j] = neg64s(m[j], R.p());
+        leaves.words[2 * j + 1] = 1;
+        leaves.start[j + 1] = 2 * j + 2;
+    }
+    while (levels_.back().count() > 1) {
+        const Level &below = levels_.back();
+        const size_t count = (below.count() + 1) / 2;
+        Level up;
+        up.start.assign(count + 1, 0);
+        for (size_t i = 0; i < count; ++i)
+            up.start[i + 1] = up.start[i] + (2 * i + 1 < below.count() ? below.size(2 * i) + below.size(2 * i + 1) - 1
+                                                                       : below.size(2 * i));  // carried up alone
+        up.words.resize(up.start[count]);
+        for_nodes(R.threads(), below.count() / 2, [&](size_t i, int threads) {
+            R.mul(below.node(2 * i), below.size(2 * i), below.node(2 * i + 1), below.size(2 * i + 1),
+                  up.words.data() + up.start[i], threads);
         });
-        if (below.size() & 1) up.back() = below.back();
+        if (below.count() & 1)
+            std::copy(below.node(below.count() - 1), below.node(below.count() - 1) + below.size(below.count() - 1),
+                      up.words.data() + up.start[count - 1]);
         levels_.push_back(std::move(up));
     }
 }
 
-const std::vector<UINT64> &ProductTree::product() const { return levels_.back()[0]; }
+const std::vector<UINT64> &ProductTree::product() const { return levels_.back().words; }
 
 // 1 / rev(product) mod y^n, made once, by the first evaluation.
 const std::vector<UINT64> &ProductTree::root_inverse() const {
@@ -421,42 +516,50 @@ void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
         a = reduced.data();
         na = n;
     }
-    std::vector<std::vector<UINT64>> w(1, std::vector<UINT64>(2 * n - 1, 0));
+    // w of node i of a level at words start[i] - i .. start[i + 1] - i - 1
+    // of one array (d = size - 1 words each).
+    std::vector<UINT64> w(2 * n - 1, 0);
     {
         std::vector<UINT64> ra(n, 0);
         for (size_t i = 0; i < na; ++i) ra[n - 1 - i] = a[i];
-        R_.mul(ra.data(), n, root_inverse().data(), n, w[0].data());
-        w[0].resize(n);
+        R_.mul(ra.data(), n, root_inverse().data(), n, w.data());
+        w.resize(n);
     }
-    // c[i] = sum_l s[l] w[i + l] for i < nc: the child's words from its sibling s.
-    auto down = [&](const std::vector<UINT64> &wv, const std::vector<UINT64> &s, std::vector<UINT64> &c, int threads) {
-        c.resize(wv.size() - s.size() + 1);
-        if (s.size() <= 16) {
-            for (size_t i = 0; i < c.size(); ++i) {
-                UINT64 sum = 0;
-                for (size_t l = 0; l < s.size(); ++l) sum = add64s(sum, mulrec64(wv[i + l], s[l], rec), p);
-                c[i] = sum;
-            }
-            return;
+    // c[i] = sum_l s[l] wv[i + l] for i < nc: a child's words from its
+    // sibling s (ns words), for short siblings (else a middle product by rev(s)).
+    auto down = [&](const UINT64 *wv, const UINT64 *s, size_t ns, UINT64 *c, size_t nc) {
+        for (size_t i = 0; i < nc; ++i) {
+            UINT64 sum = 0;
+            for (size_t l = 0; l < ns; ++l) sum = add64s(sum, mulrec64(wv[i + l], s[l], rec), p);
+            c[i] = sum;
         }
-        std::vector<UINT64> rev(s.rbegin(), s.rend());
-        R_.middle(wv.data(), wv.size(), rev.data(), rev.size(), c.data(), threads);
     };
     for (size_t l = levels_.size() - 1; l-- > 0;) {
-        const auto &nodes = levels_[l];
-        std::vector<std::vector<UINT64>> next(nodes.size());
-        for_nodes(R_.threads(), w.size(), [&](size_t i, int threads) {
-            if (2 * i + 1 == nodes.size()) {  // carried up alone
-                next[2 * i] = std::move(w[i]);
+        const Level &up = levels_[l + 1], &nodes = levels_[l];
+        std::vector<UINT64> next(nodes.words.size() - nodes.count());
+        for_nodes(R_.threads(), up.count(), [&](size_t i, int threads) {
+            const UINT64 *wv = w.data() + up.start[i] - i;
+            const size_t nw = up.size(i) - 1;
+            UINT64 *c = next.data() + nodes.start[2 * i] - 2 * i;
+            if (2 * i + 1 == nodes.count()) {  // carried up alone
+                std::copy(wv, wv + nw, c);
                 return;
             }
-            down(w[i], nodes[2 * i + 1], next[2 * i], threads);
-            down(w[i], nodes[2 * i], next[2 * i + 1], threads);
-            std::vector<UINT64>().swap(w[i]);
+            const size_t nl = nodes.size(2 * i), nr = nodes.size(2 * i + 1);
+            const UINT64 *left = nodes.node(2 * i), *right = nodes.node(2 * i + 1);
+            if (std::min(nl, nr) <= 16) {
+                down(wv, right, nr, c, nl - 1);
+                down(wv, left, nl, c + nl - 1, nr - 1);
+            } else {  // both from one transform of wv
+                const std::vector<UINT64> rr(std::reverse_iterator<const UINT64 *>(right + nr),
+                                             std::reverse_iterator<const UINT64 *>(right)),
+                    rl(std::reverse_iterator<const UINT64 *>(left + nl), std::reverse_iterator<const UINT64 *>(left));
+                R_.middle_pair(wv, nw, rr.data(), nr, c, rl.data(), nl, c + nl - 1, threads);
+            }
         });
         w = std::move(next);
     }
-    for (size_t j = 0; j < n; ++j) values[j] = w[j][0];
+    std::copy(w.begin(), w.begin() + n, values);
 }
 
 }  // namespace sparse_interp

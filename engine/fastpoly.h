@@ -22,8 +22,8 @@ namespace sparse_interp {
 // (bench_fastpoly, one thread, p = c*2^26 + 1 in (2^62, 2^63), operands of
 // equal length; a middle product of 2n - 1 by n words).
 struct Crossovers {
-    size_t mul = 256;    // the shorter factor; measured: even at about 230
-    size_t sqr = 112;    // measured: even at about 105
+    size_t mul = 256;    // the shorter factor; measured: even at about 235
+    size_t sqr = 240;    // measured: even at about 225
     size_t middle = 88;  // the shorter operand; measured: even at about 85
 };
 
@@ -64,6 +64,10 @@ public:
     void mul(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const;
     void sqr(const UINT64 *a, size_t n, UINT64 *c, int threads) const;
     void middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const;
+    // Both middle products of a, by b1 and by b2 (as middle), a's transform
+    // shared.
+    void middle_pair(const UINT64 *a, size_t na, const UINT64 *b1, size_t nb1, UINT64 *c1, const UINT64 *b2,
+                     size_t nb2, UINT64 *c2, int threads) const;
 
     const Crossovers &crossovers() const { return cross_; }
     // Benchmarks and tests: other crossovers (0: transforms at every length
@@ -75,10 +79,17 @@ public:
 private:
     bool transform_fits(size_t n) const;
     void prepare(int m) const;
-    void transform(UINT64 *a, int m, int threads, bool inverse, int level = 0, size_t index = 0) const;
+    void transform(UINT64 *a, int m, int threads, bool inverse) const;
+    template <bool Four>
+    void transform_in(UINT64 *a, int m, int threads, bool inverse, int level, size_t index) const;
+    UINT64 reduce(UINT64 x) const;  // a transform's entry to [0, p)
     void transform_product(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const;
-    void cyclic(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, int m, size_t from, size_t n, UINT64 *c,
-                int threads) const;
+    struct Operand {  // of a cyclic product: c[i] = (a * b)[from + i] for i < n
+        const UINT64 *b;
+        size_t nb, from, n;
+        UINT64 *c;
+    };
+    void cyclic(const UINT64 *a, size_t na, const Operand *bs, size_t count, int m, int threads) const;
 
     UINT64 p_;
     RECIP R_;
@@ -104,9 +115,19 @@ private:
         std::vector<UINT64> inverse;  // 1 / rev(product) mod x^n, once evaluated
     };
 
+    // The nodes of a level side by side: node i in words[start[i] ..
+    // start[i + 1]).
+    struct Level {
+        std::vector<UINT64> words;
+        std::vector<size_t> start;
+        size_t count() const { return start.size() - 1; }
+        size_t size(size_t i) const { return start[i + 1] - start[i]; }
+        const UINT64 *node(size_t i) const { return words.data() + start[i]; }
+    };
+
     const PolyRing &R_;
     size_t n_;
-    std::vector<std::vector<std::vector<UINT64>>> levels_;  // levels_[0]: the linear factors
+    std::vector<Level> levels_;  // levels_[0]: the linear factors
     std::shared_ptr<Cache> cache_ = std::make_shared<Cache>();
 };
 

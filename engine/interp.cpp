@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -158,7 +159,7 @@ void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &a
 // transforms (bench_fastpoly, one thread, p in (2^62, 2^63)); the library's
 // quadratic kernels below, and for a p (a given modulus) whose p - 1 lacks
 // the 2-part for transforms of 2t words.
-constexpr int kTreeSolve = 320;  // measured: even at about 280
+constexpr int kTreeSolve = 256;  // measured: even at about 250
 
 Vandermonde::Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L,
                          Route route)
@@ -357,6 +358,9 @@ Sequence feedback(const BlackBox &f, const Field &F, const std::vector<UINT64> &
     return q;
 }
 
+// The degree from which the roots come by tangent Graeffe transforms.
+int tangent_from(const Settings &s) { return s.quadratic ? INT_MAX : kTangentFrom; }
+
 // The roots of the feedback polynomial, t distinct non-zero ones, else a failure.
 void expect_roots(const std::vector<UINT64> &roots, int t) {
     const int count = (int)roots.size();
@@ -393,18 +397,19 @@ Support first_prime_kronecker(const BlackBox &f, const Field &F, const Kronecker
     const int bits = size_bits(K);
     const bool squaring = (N1 & (N1 - 1)) == 0 && N1 > (1ULL << bits);
     const Field Fs = squaring ? F.sub(1ULL << bits) : F;
-    std::vector<UINT64> roots =
-        feedback_roots(squaring ? graeffe(q.L, t, two_adic(N1) - bits, p) : q.L, t, Fs, s.threads,
-                       s.progress ? &s.progress->done : nullptr);
+    FoundRoots found = find_roots(squaring ? graeffe(q.L, t, two_adic(N1) - bits, p, s.threads) : q.L, t, Fs,
+                                  s.threads, s.progress ? &s.progress->done : nullptr, tangent_from(s));
+    std::vector<UINT64> &roots = found.roots;
     times.roots += seconds_since(t0);
     expect_roots(roots, t);
     t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("logarithms", t);
+    const std::vector<UINT64> logs = root_logs(found, Fs, s.threads, s.progress ? &s.progress->done : nullptr);
     sup.exps.resize((size_t)t * sup.nvars);
     parallel_for(s.threads, t, 64, [&](long b, long e) {
         for (long j = b; j < e; ++j) {
-            UINT64 E = Fs.log(roots[j]);
+            UINT64 E = logs[j];
             if (E >= K.size)
                 throw Failure("the values are not those of a polynomial within the degree bounds (a monomial "
                               "found lies outside them)");
@@ -414,7 +419,6 @@ Support first_prime_kronecker(const BlackBox &f, const Field &F, const Kronecker
                 E /= (UINT64)(K.degree[v] + 1);
             }
         }
-        if (s.progress) s.progress->done += e - b;
     });
     times.logarithms += seconds_since(t0);
     t0 = Clock::now();
@@ -481,7 +485,7 @@ Support first_prime_random(const BlackBox &f, const Field &F, const std::vector<
     auto t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("roots", t);
-    std::vector<UINT64> roots = feedback_roots(q.L, t, F, s.threads, s.progress ? &s.progress->done : nullptr);
+    std::vector<UINT64> roots = find_roots(q.L, t, F, s.threads, s.progress ? &s.progress->done : nullptr, tangent_from(s)).roots;
     times.roots += seconds_since(t0);
     expect_roots(roots, t);
     t0 = Clock::now();

@@ -68,7 +68,7 @@ UINT64 horner(const Poly &a, UINT64 x, UINT64 p) {
 }
 
 // Lengths around each crossover, power of two and transform block.
-const size_t kLengths[] = {1, 2, 3, 17, 95, 96, 127, 128, 129, 159, 160, 161, 255, 256, 257, 700, 2047, 2049};
+const size_t kLengths[] = {1, 2, 3, 17, 87, 88, 127, 128, 129, 239, 240, 255, 256, 257, 700, 2047, 2049};
 
 TEST(FastPoly, ProductsSquaresAndMiddleProductsAgreeWithSchoolbook) {
     std::mt19937_64 rng(11);
@@ -97,6 +97,12 @@ TEST(FastPoly, ProductsSquaresAndMiddleProductsAgreeWithSchoolbook) {
                             Poly m(na - nb + 1);
                             R.middle(a.data(), na, b.data(), nb, m.data());
                             ASSERT_EQ(m, Poly(want.begin() + (nb - 1), want.begin() + na));
+                            // With a shorter second operand, a's transform shared.
+                            const Poly b2(b.begin(), b.begin() + (nb + 1) / 2), want2 = schoolbook(a, b2, p);
+                            Poly m1(na - nb + 1), m2(na - b2.size() + 1);
+                            R.middle_pair(a.data(), na, b.data(), nb, m1.data(), b2.data(), b2.size(), m2.data(), 1);
+                            ASSERT_EQ(m1, m);
+                            ASSERT_EQ(m2, Poly(want2.begin() + (b2.size() - 1), want2.begin() + na));
                         }
                     }
                 }
@@ -108,23 +114,36 @@ TEST(FastPoly, ProductsSquaresAndMiddleProductsAgreeWithSchoolbook) {
 // coefficient survives one with probability ~ n / p) and against one thread.
 TEST(FastPoly, ThreadedProductsAgreeAtRandomPoints) {
     std::mt19937_64 rng(12);
-    const UINT64 p = largest_prime(63, 26);
-    PolyRing R(p, 4), R1(p, 1);
-    const size_t na = 70000, nb = 40001;
-    const Poly a = operand(rng, na, p, false), b = operand(rng, nb, p, false);
-    Poly c(na + nb - 1), c1(na + nb - 1), s(2 * na - 1), m(na - nb + 1), m1(na - nb + 1);
-    R.mul(a.data(), na, b.data(), nb, c.data());
-    R1.mul(a.data(), na, b.data(), nb, c1.data());
-    EXPECT_EQ(c, c1);
-    R.sqr(a.data(), na, s.data());
-    R.middle(a.data(), na, b.data(), nb, m.data());
-    R1.middle(a.data(), na, b.data(), nb, m1.data());
-    EXPECT_EQ(m, m1);
-    EXPECT_TRUE(std::equal(m.begin(), m.end(), c.begin() + (nb - 1)));
-    for (int i = 0; i < 3; ++i) {
-        const UINT64 x = rng() % p, ax = horner(a, x, p);
-        EXPECT_EQ(horner(c, x, p), testkit::ref_mulmod(ax, horner(b, x, p), p));
-        EXPECT_EQ(horner(s, x, p), testkit::ref_mulmod(ax, ax, p));
+    for (int bits : {62, 63}) {
+        const UINT64 p = largest_prime(bits, 26);
+        PolyRing R(p, 4), R1(p, 1);
+        const size_t na = 70000, nb = 40001;
+        const Poly a = operand(rng, na, p, false), b = operand(rng, nb, p, false);
+        Poly c(na + nb - 1), c1(na + nb - 1), s(2 * na - 1), m(na - nb + 1), m1(na - nb + 1);
+        R.mul(a.data(), na, b.data(), nb, c.data());
+        R1.mul(a.data(), na, b.data(), nb, c1.data());
+        EXPECT_EQ(c, c1);
+        R.sqr(a.data(), na, s.data());
+        R.middle(a.data(), na, b.data(), nb, m.data());
+        R1.middle(a.data(), na, b.data(), nb, m1.data());
+        EXPECT_EQ(m, m1);
+        EXPECT_TRUE(std::equal(m.begin(), m.end(), c.begin() + (nb - 1)));
+        Poly q1(na - nb + 1), q2(na - 9000 + 1), m2(na - 9000 + 1);
+        R.middle_pair(a.data(), na, b.data(), nb, q1.data(), b.data(), 9000, q2.data(), 4);
+        R1.middle(a.data(), na, b.data(), 9000, m2.data());
+        EXPECT_EQ(q1, m);
+        EXPECT_EQ(q2, m2);
+        for (int i = 0; i < 3; ++i) {
+            const UINT64 x = rng() % p, ax = horner(a, x, p);
+            EXPECT_EQ(horner(c, x, p), testkit::ref_mulmod(ax, horner(b, x, p), p));
+            EXPECT_EQ(horner(s, x, p), testkit::ref_mulmod(ax, ax, p));
+        }
+        // Thread counts that split unevenly, and more threads than quarters.
+        for (int threads : {3, 8}) {
+            Poly ct(na + nb - 1);
+            R.mul(a.data(), na, b.data(), nb, ct.data(), threads);
+            EXPECT_EQ(ct, c1) << threads << " threads";
+        }
     }
 }
 
@@ -226,7 +245,8 @@ public:
         for (int k = 0; k < count; ++k) {
             UINT64 s = testkit::ref_reduce(c_[0], p);
             for (size_t i = 0; i < n; ++i)
-                s = testkit::ref_addmod(s, testkit::ref_mulmod(testkit::ref_reduce(c_[i + 1], p), points[k * n + i], p), p);
+                s = testkit::ref_addmod(s, testkit::ref_mulmod(testkit::ref_reduce(c_[i + 1], p), points[k * n + i], p),
+                                        p);
             values[k] = testkit::ref_powmod(s, (UINT64)e_, p);
         }
         std::lock_guard<std::mutex> hold(lock_);
