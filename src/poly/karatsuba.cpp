@@ -201,6 +201,134 @@ void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, 
     }
 }
 
+// Toom-4 level: a = a0 + a1 y + a2 y^2 + a3 y^3 with y = x^m, m = ceil(n/4),
+// the top piece of length h = n - 3m, and so for b. The product
+// c = c0 + c1 y + ... + c6 y^6 (pieces of length 2m - 1, c6 of 2h - 1) is
+// found from its values at 0, 1, -1, 2, -2, 64 c(1/2) and infinity; the
+// inverses of 2, 3 and 5 are needed, so p >= 7. Layout of r during the
+// level: c0 in r[0..2m-2], c(1) in r[2m..4m-2], c(-1) in r[4m..6m-2], c6 in
+// r[6m..], the other three values in the scratch; then one pass over the
+// columns i < m reads the words r[jm + i] (j = 0..7) and the scratch at i
+// and m + i, and writes the final r[jm + i].
+struct ToomInverses {
+    UINT64 inv3s, inv9s, inv15s;  // shifted by the record's shift, for mulrec_shifted
+};
+
+inline UINT64 small_inverse(UINT64 k, UINT64 p) {
+    UINT64 j = 1;
+    while ((u128)j * p % k != k - 1) j++;
+    return (UINT64)(((u128)j * p + 1) / k);
+}
+
+inline UINT64 halfmod(UINT64 a, UINT64 p) { return (a + (p & (0 - (a & 1)))) >> 1; }
+inline UINT64 twice(UINT64 a, UINT64 p) { return addmod(a, a, p); }
+
+// The pieces' value: kind 0..4 for the points 1, -1, 2, -2 and 8 a(1/2).
+SPARSEMOD_VECTOR_CLONES
+void evaluate_block(const UINT64 *__restrict x0, const UINT64 *__restrict x1, const UINT64 *__restrict x2,
+                    const UINT64 *__restrict x3, UINT64 *__restrict out, int n, int kind, UINT64 p) {
+    switch (kind) {
+        case 0:
+            for (int i = 0; i < n; i++) out[i] = addmod(addmod(x0[i], x2[i], p), addmod(x1[i], x3[i], p), p);
+            break;
+        case 1:
+            for (int i = 0; i < n; i++) out[i] = submod(addmod(x0[i], x2[i], p), addmod(x1[i], x3[i], p), p);
+            break;
+        case 2:
+        case 3:
+            for (int i = 0; i < n; i++) {
+                const UINT64 e = addmod(x0[i], twice(twice(x2[i], p), p), p);
+                const UINT64 o = twice(addmod(x1[i], twice(twice(x3[i], p), p), p), p);
+                out[i] = kind == 2 ? addmod(e, o, p) : submod(e, o, p);
+            }
+            break;
+        default:
+            for (int i = 0; i < n; i++)
+                out[i] = addmod(twice(addmod(twice(addmod(twice(x0[i], p), x1[i], p), p), x2[i], p), p), x3[i], p);
+    }
+}
+
+inline void evaluate(const UINT64 *a, int m, int h, int kind, UINT64 *out, UINT64 p) {
+    const UINT64 zero[4] = {0, 0, 0, 0};  // the top piece beyond h (m - h <= 3)
+    evaluate_block(a, a + m, a + 2 * m, a + 3 * m, out, h, kind, p);
+    evaluate_block(a + h, a + m + h, a + 2 * m + h, zero, out + h, m - h, kind, p);
+}
+
+// c1..c5 at one index from c0 = v0, c6 = v6 and the five values.
+inline void interpolate(UINT64 v0, UINT64 v6, UINT64 w1, UINT64 wm1, UINT64 w2, UINT64 wm2, UINT64 wh, UINT64 *c,
+                        const ToomInverses &I, const Mod &m) {
+    const UINT64 p = m.p;
+    auto scale = [&](UINT64 x, UINT64 ks) { return mulrec_shifted(x, ks, m.R) >> m.R.shift; };
+    const UINT64 d1 = halfmod(submod(w1, wm1, p), p);                        // c1 + c3 + c5
+    const UINT64 e1 = submod(submod(halfmod(addmod(w1, wm1, p), p), v0, p), v6, p);  // c2 + c4
+    UINT64 v6x64 = v6;
+    for (int k = 0; k < 6; k++) v6x64 = twice(v6x64, p);
+    // (w2 + wm2)/2 = c0 + 4 c2 + 16 c4 + 64 c6
+    const UINT64 g = halfmod(halfmod(submod(submod(halfmod(addmod(w2, wm2, p), p), v0, p), v6x64, p), p), p);
+    const UINT64 c4 = scale(submod(g, e1, p), I.inv3s);  // g = c2 + 4 c4
+    const UINT64 c2 = submod(e1, c4, p);
+    const UINT64 d2 = halfmod(halfmod(submod(w2, wm2, p), p), p);  // c1 + 4 c3 + 16 c5
+    UINT64 v0x64 = v0;
+    for (int k = 0; k < 6; k++) v0x64 = twice(v0x64, p);
+    UINT64 c2x16 = c2;
+    for (int k = 0; k < 4; k++) c2x16 = twice(c2x16, p);
+    const UINT64 odd = submod(submod(submod(submod(wh, v0x64, p), c2x16, p), twice(twice(c4, p), p), p), v6, p);
+    const UINT64 oh = halfmod(odd, p);  // 16 c1 + 4 c3 + c5
+    const UINT64 u = scale(submod(oh, d2, p), I.inv15s);  // c1 - c5
+    const UINT64 t = addmod(submod(d2, twice(twice(d1, p), p), p), addmod(twice(u, p), u, p), p);
+    const UINT64 c5 = scale(t, I.inv9s);
+    const UINT64 c1 = addmod(c5, u, p);
+    c[1] = c1;
+    c[2] = c2;
+    c[3] = submod(submod(d1, c1, p), c5, p);
+    c[4] = c4;
+    c[5] = c5;
+}
+
+template <bool Sq>
+int toom_scratch_words(int n) {
+    const int m = (n + 3) / 4;
+    return 3 * (2 * m - 1) + (Sq ? m : 2 * m) + scratch_words<Sq>(m);
+}
+
+template <bool Sq>
+void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m);
+
+template <bool Sq>
+void toom4(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &md) {
+    const UINT64 p = md.p;
+    const int m = (n + 3) / 4, h = n - 3 * m, len = 2 * m - 1;
+    UINT64 *T[3] = {t, t + len, t + 2 * len};
+    UINT64 *Ea = t + 3 * len, *Eb = Sq ? Ea : Ea + m, *t2 = Ea + (Sq ? m : 2 * m);
+    const int avail2 = avail - (int)(t2 - t);
+    product_equal<Sq>(a, b, r, m, t, avail, md);
+    product_equal<Sq>(a + 3 * m, b + 3 * m, r + 6 * m, h, t, avail, md);
+    UINT64 *slot[5] = {r + 2 * m, r + 4 * m, T[0], T[1], T[2]};
+    for (int kind = 0; kind < 5; kind++) {
+        evaluate(a, m, h, kind, Ea, p);
+        if (!Sq) evaluate(b, m, h, kind, Eb, p);
+        product_equal<Sq>(Ea, Eb, slot[kind], m, t2, avail2, md);
+    }
+    const ToomInverses I{small_inverse(3, p) << md.R.shift, small_inverse(9, p) << md.R.shift,
+                         small_inverse(15, p) << md.R.shift};
+    const int top6 = 2 * h - 1;  // words of c6
+    for (int i = 0; i < m; i++) {
+        UINT64 lo[7], hi[7] = {0, 0, 0, 0, 0, 0, 0};
+        lo[0] = r[i];
+        lo[6] = r[6 * m + i];
+        interpolate(lo[0], lo[6], r[2 * m + i], r[4 * m + i], T[0][i], T[1][i], T[2][i], lo, I, md);
+        const int k = m + i;
+        if (k < len) {
+            hi[0] = r[k];
+            hi[6] = k < top6 ? r[6 * m + k] : 0;
+            interpolate(hi[0], hi[6], r[2 * m + k], r[4 * m + k], T[0][k], T[1][k], T[2][k], hi, I, md);
+        }
+        r[i] = lo[0];
+        for (int j = 1; j <= 6; j++) r[j * m + i] = addmod(lo[j], hi[j - 1], p);
+        if (k < top6) r[7 * m + i] = hi[6];
+    }
+}
+
 // r[0..2n-2] = a*b (Sq: a^2), lengths n, r disjoint from a, b, t; t: avail
 // words. One Karatsuba when its scratch fits; otherwise the half products go
 // into r (recursively) and the middle product is subtracted block by block;
@@ -209,6 +337,10 @@ template <bool Sq>
 void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m) {
     if (n < base<Sq>()) {
         classical<Sq>(a, b, r, n, m);
+        return;
+    }
+    if (n >= kToom4 && m.p >= 7 && toom_scratch_words<Sq>(n) <= avail) {
+        toom4<Sq>(a, b, r, n, t, avail, m);
         return;
     }
     if (scratch_words<Sq>(n) <= avail) {
