@@ -210,9 +210,6 @@ void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, 
 // r[6m..], the other three values in the scratch; then one pass over the
 // columns i < m reads the words r[jm + i] (j = 0..7) and the scratch at i
 // and m + i, and writes the final r[jm + i].
-struct ToomInverses {
-    UINT64 inv3s, inv9s, inv15s;  // shifted by the record's shift, for mulrec_shifted
-};
 
 inline UINT64 small_inverse(UINT64 k, UINT64 p) {
     UINT64 j = 1;
@@ -254,35 +251,85 @@ inline void evaluate(const UINT64 *a, int m, int h, int kind, UINT64 *out, UINT6
     evaluate_block(a + h, a + m + h, a + 2 * m + h, zero, out + h, m - h, kind, p);
 }
 
-// c1..c5 at one index from c0 = v0, c6 = v6 and the five values.
-inline void interpolate(UINT64 v0, UINT64 v6, UINT64 w1, UINT64 wm1, UINT64 w2, UINT64 wm2, UINT64 wh, UINT64 *c,
-                        const ToomInverses &I, const Mod &m) {
-    const UINT64 p = m.p;
-    auto scale = [&](UINT64 x, UINT64 ks) { return mulrec_shifted(x, ks, m.R) >> m.R.shift; };
-    const UINT64 d1 = halfmod(submod(w1, wm1, p), p);                        // c1 + c3 + c5
-    const UINT64 e1 = submod(submod(halfmod(addmod(w1, wm1, p), p), v0, p), v6, p);  // c2 + c4
-    UINT64 v6x64 = v6;
-    for (int k = 0; k < 6; k++) v6x64 = twice(v6x64, p);
-    // (w2 + wm2)/2 = c0 + 4 c2 + 16 c4 + 64 c6
-    const UINT64 g = halfmod(halfmod(submod(submod(halfmod(addmod(w2, wm2, p), p), v0, p), v6x64, p), p), p);
-    const UINT64 c4 = scale(submod(g, e1, p), I.inv3s);  // g = c2 + 4 c4
-    const UINT64 c2 = submod(e1, c4, p);
-    const UINT64 d2 = halfmod(halfmod(submod(w2, wm2, p), p), p);  // c1 + 4 c3 + 16 c5
-    UINT64 v0x64 = v0;
-    for (int k = 0; k < 6; k++) v0x64 = twice(v0x64, p);
-    UINT64 c2x16 = c2;
-    for (int k = 0; k < 4; k++) c2x16 = twice(c2x16, p);
-    const UINT64 odd = submod(submod(submod(submod(wh, v0x64, p), c2x16, p), twice(twice(c4, p), p), p), v6, p);
-    const UINT64 oh = halfmod(odd, p);  // 16 c1 + 4 c3 + c5
-    const UINT64 u = scale(submod(oh, d2, p), I.inv15s);  // c1 - c5
-    const UINT64 t = addmod(submod(d2, twice(twice(d1, p), p), p), addmod(twice(u, p), u, p), p);
-    const UINT64 c5 = scale(t, I.inv9s);
-    const UINT64 c1 = addmod(c5, u, p);
-    c[1] = c1;
-    c[2] = c2;
-    c[3] = submod(submod(d1, c1, p), c5, p);
-    c[4] = c4;
-    c[5] = c5;
+// The interpolation runs as passes over the 2m - 1 words of the values, in
+// place: the additive ones four lanes wide where the processor has AVX2,
+// the three divisions by 3, 15 and 9 (products by their inverses) scalar.
+// Names: v0 = c0, v6 = c6, w1 = c(1), wm1 = c(-1), w2 = c(2), wm2 = c(-2),
+// wh = 64 c(1/2).
+inline UINT64 times4(UINT64 a, UINT64 p) { return twice(twice(a, p), p); }
+inline UINT64 times16(UINT64 a, UINT64 p) { return times4(times4(a, p), p); }
+inline UINT64 times64(UINT64 a, UINT64 p) { return times4(times16(a, p), p); }
+
+// w1 -> d1 = c1 + c3 + c5, wm1 -> e1 = c2 + c4, w2 -> x = 3 c4 (from
+// g = c2 + 4 c4), wm2 -> d2 = c1 + 4 c3 + 16 c5.
+SPARSEMOD_VECTOR_CLONES
+void interpolate_even(UINT64 *__restrict w1, UINT64 *__restrict wm1, UINT64 *__restrict w2, UINT64 *__restrict wm2,
+                      const UINT64 *__restrict v0, const UINT64 *__restrict v6, int n, UINT64 p) {
+    for (int i = 0; i < n; i++) {
+        const UINT64 a = w1[i], b = wm1[i], c = w2[i], d = wm2[i];
+        const UINT64 e1 = submod(submod(halfmod(addmod(a, b, p), p), v0[i], p), v6[i], p);
+        // (c + d)/2 = c0 + 4 c2 + 16 c4 + 64 c6
+        const UINT64 g = halfmod(halfmod(submod(submod(halfmod(addmod(c, d, p), p), v0[i], p), times64(v6[i], p), p), p), p);
+        w1[i] = halfmod(submod(a, b, p), p);
+        wm1[i] = e1;
+        w2[i] = submod(g, e1, p);
+        wm2[i] = halfmod(halfmod(submod(c, d, p), p), p);
+    }
+}
+
+// x[i] = x[i]/k for the inverse ks of k (shifted by the record's shift).
+void divide_by(UINT64 *x, int n, UINT64 ks, const RECIP &R) {
+    for (int i = 0; i < n; i++) x[i] = mulrec_shifted(x[i], ks, R) >> R.shift;
+}
+
+// With c4 in w2: wm1 -> c2, wh -> 15 (c1 - c5) (from 16 c1 + 4 c3 + c5).
+SPARSEMOD_VECTOR_CLONES
+void interpolate_odd(UINT64 *__restrict wm1, const UINT64 *__restrict c4, UINT64 *__restrict wh,
+                     const UINT64 *__restrict d2, const UINT64 *__restrict v0, const UINT64 *__restrict v6, int n,
+                     UINT64 p) {
+    for (int i = 0; i < n; i++) {
+        const UINT64 c2 = submod(wm1[i], c4[i], p);
+        UINT64 o = submod(submod(wh[i], times64(v0[i], p), p), times16(c2, p), p);
+        o = submod(submod(o, times4(c4[i], p), p), v6[i], p);
+        wm1[i] = c2;
+        wh[i] = submod(halfmod(o, p), d2[i], p);
+    }
+}
+
+// With u = c1 - c5 in wh: wm2 (d2) -> 9 c5.
+SPARSEMOD_VECTOR_CLONES
+void interpolate_c5(UINT64 *__restrict d2, const UINT64 *__restrict d1, const UINT64 *__restrict u, int n, UINT64 p) {
+    for (int i = 0; i < n; i++) d2[i] = addmod(submod(d2[i], times4(d1[i], p), p), addmod(twice(u[i], p), u[i], p), p);
+}
+
+// With c5 in wm2: wh (u) -> c1, w1 (d1) -> c3.
+SPARSEMOD_VECTOR_CLONES
+void interpolate_c1c3(UINT64 *__restrict d1, UINT64 *__restrict u, const UINT64 *__restrict c5, int n, UINT64 p) {
+    for (int i = 0; i < n; i++) {
+        const UINT64 c1 = addmod(c5[i], u[i], p);
+        u[i] = c1;
+        d1[i] = submod(submod(d1[i], c1, p), c5[i], p);
+    }
+}
+
+// The columns i < n (n <= m - 1) of the final sums: with rj = r + jm and the
+// pieces ck (low half at ck[i], high half at ck[m + i]), rj[i] = cj[i] +
+// c(j-1)[m + i] for j = 1..6, where c0 is r0, c6 is r6, c3 is r2 (high half
+// r3), c2 is r4 (high half r5), and c1, c4, c5 are in the scratch.
+SPARSEMOD_VECTOR_CLONES
+void assemble(UINT64 *__restrict r1, UINT64 *__restrict r2, UINT64 *__restrict r3, UINT64 *__restrict r4,
+              UINT64 *__restrict r5, UINT64 *__restrict r6, const UINT64 *__restrict c1, const UINT64 *__restrict c1h,
+              const UINT64 *__restrict c4, const UINT64 *__restrict c4h, const UINT64 *__restrict c5,
+              const UINT64 *__restrict c5h, int n, UINT64 p) {
+    for (int i = 0; i < n; i++) {
+        const UINT64 c0h = r1[i], c3 = r2[i], c3h = r3[i], c2 = r4[i], c2h = r5[i];
+        r1[i] = addmod(c1[i], c0h, p);
+        r2[i] = addmod(c2, c1h[i], p);
+        r3[i] = addmod(c3, c2h, p);
+        r4[i] = addmod(c4[i], c3h, p);
+        r5[i] = addmod(c5[i], c4h[i], p);
+        r6[i] = addmod(r6[i], c5h[i], p);
+    }
 }
 
 template <bool Sq>
@@ -292,41 +339,51 @@ int toom_scratch_words(int n) {
 }
 
 template <bool Sq>
-void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m);
+void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m,
+                   int toom_from = kToom4);
 
 template <bool Sq>
 void toom4(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &md) {
     const UINT64 p = md.p;
     const int m = (n + 3) / 4, h = n - 3 * m, len = 2 * m - 1;
-    UINT64 *T[3] = {t, t + len, t + 2 * len};
-    UINT64 *Ea = t + 3 * len, *Eb = Sq ? Ea : Ea + m, *t2 = Ea + (Sq ? m : 2 * m);
-    const int avail2 = avail - (int)(t2 - t);
-    product_equal<Sq>(a, b, r, m, t, avail, md);
-    product_equal<Sq>(a + 3 * m, b + 3 * m, r + 6 * m, h, t, avail, md);
+    // The scratch: the operands at the points, then the three values in
+    // the order they are formed; each product has the scratch beyond the
+    // values already held.
+    UINT64 *Ea = t, *Eb = Sq ? Ea : Ea + m, *T0 = Ea + (Sq ? m : 2 * m);
+    UINT64 *T[3] = {T0, T0 + len, T0 + 2 * len};
+    product_equal<Sq>(a, b, r, m, t, avail, md, kToom4Inner);
+    product_equal<Sq>(a + 3 * m, b + 3 * m, r + 6 * m, h, t, avail, md, kToom4Inner);
     UINT64 *slot[5] = {r + 2 * m, r + 4 * m, T[0], T[1], T[2]};
     for (int kind = 0; kind < 5; kind++) {
         evaluate(a, m, h, kind, Ea, p);
         if (!Sq) evaluate(b, m, h, kind, Eb, p);
-        product_equal<Sq>(Ea, Eb, slot[kind], m, t2, avail2, md);
+        UINT64 *t2 = kind < 2 ? T0 : slot[kind] + len;
+        product_equal<Sq>(Ea, Eb, slot[kind], m, t2, avail - (int)(t2 - t), md, kToom4Inner);
     }
-    const ToomInverses I{small_inverse(3, p) << md.R.shift, small_inverse(9, p) << md.R.shift,
-                         small_inverse(15, p) << md.R.shift};
-    const int top6 = 2 * h - 1;  // words of c6
-    for (int i = 0; i < m; i++) {
-        UINT64 lo[7], hi[7] = {0, 0, 0, 0, 0, 0, 0};
-        lo[0] = r[i];
-        lo[6] = r[6 * m + i];
-        interpolate(lo[0], lo[6], r[2 * m + i], r[4 * m + i], T[0][i], T[1][i], T[2][i], lo, I, md);
-        const int k = m + i;
-        if (k < len) {
-            hi[0] = r[k];
-            hi[6] = k < top6 ? r[6 * m + k] : 0;
-            interpolate(hi[0], hi[6], r[2 * m + k], r[4 * m + k], T[0][k], T[1][k], T[2][k], hi, I, md);
-        }
-        r[i] = lo[0];
-        for (int j = 1; j <= 6; j++) r[j * m + i] = addmod(lo[j], hi[j - 1], p);
-        if (k < top6) r[7 * m + i] = hi[6];
-    }
+    const int top6 = 2 * h - 1;  // words of c6; beyond them c6 is 0
+    const UINT64 zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // len - top6 = 2(m - h) <= 6
+    UINT64 *S0 = slot[0], *S1 = slot[1], *v6 = r + 6 * m;
+    interpolate_even(S0, S1, T[0], T[1], r, v6, top6, p);
+    interpolate_even(S0 + top6, S1 + top6, T[0] + top6, T[1] + top6, r + top6, zero, len - top6, p);
+    const int sh = md.R.shift;
+    divide_by(T[0], len, small_inverse(3, p) << sh, md.R);
+    interpolate_odd(S1, T[0], T[2], T[1], r, v6, top6, p);
+    interpolate_odd(S1 + top6, T[0] + top6, T[2] + top6, T[1] + top6, r + top6, zero, len - top6, p);
+    divide_by(T[2], len, small_inverse(15, p) << sh, md.R);
+    interpolate_c5(T[1], S0, T[2], len, p);
+    divide_by(T[1], len, small_inverse(9, p) << sh, md.R);
+    interpolate_c1c3(S0, T[2], T[1], len, p);
+    // Now c1 = T[2], c2 = S1, c3 = S0, c4 = T[0], c5 = T[1].
+    assemble(r + m, r + 2 * m, r + 3 * m, r + 4 * m, r + 5 * m, r + 6 * m, T[2], T[2] + m, T[0], T[0] + m, T[1],
+             T[1] + m, m - 1, p);
+    // The last column: the pieces' high halves end at m - 2.
+    const int i = m - 1;
+    const UINT64 c3 = r[2 * m + i], c2 = r[4 * m + i];
+    r[m + i] = T[2][i];
+    r[2 * m + i] = c2;
+    r[3 * m + i] = c3;
+    r[4 * m + i] = T[0][i];
+    r[5 * m + i] = T[1][i];
 }
 
 // r[0..2n-2] = a*b (Sq: a^2), lengths n, r disjoint from a, b, t; t: avail
@@ -334,12 +391,13 @@ void toom4(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int av
 // into r (recursively) and the middle product is subtracted block by block;
 // classical when not even that fits.
 template <bool Sq>
-void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m) {
+void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m,
+                   int toom_from) {
     if (n < base<Sq>()) {
         classical<Sq>(a, b, r, n, m);
         return;
     }
-    if (n >= kToom4 && m.p >= 7 && toom_scratch_words<Sq>(n) <= avail) {
+    if (n >= toom_from && m.p >= 7 && toom_scratch_words<Sq>(n) <= avail) {
         toom4<Sq>(a, b, r, n, t, avail, m);
         return;
     }
