@@ -171,11 +171,17 @@ int block_length(int l, int avail) {
     return (l + k - 1) / k;
 }
 
-// r[0..2l-2] -= (a0-a1)*(b0-b1) (Sq: (a0-a1)^2), the halves of a and b of
-// lengths l and h, block by block with blocks of bs words in t (at least
-// 4bs + scratch_words<false>(bs) words, as block_length chose bs).
 template <bool Sq>
-void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, int bs, UINT64 *t, const Mod &m) {
+void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m,
+                   int toom_from = kToom4);
+
+// r[0..2l-2] -= (a0-a1)*(b0-b1) (Sq: (a0-a1)^2), the halves of a and b of
+// lengths l and h, block by block with blocks of bs words in t (avail >=
+// 4bs + scratch_words<false>(bs) words, as block_length chose bs); a block
+// product takes a Toom-4 level where the rest of t allows.
+template <bool Sq>
+void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, int bs, UINT64 *t, int avail,
+                     const Mod &m) {
     UINT64 *X = t, *Y = t + bs, *P = t + 2 * bs, *t2 = t + 4 * bs;
     // A shorter last block is padded with zeros to bs words, so that every
     // block product is one Karatsuba of length bs within the scratch; only
@@ -188,13 +194,13 @@ void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, 
             const int lj = min_int(bs, l - j0);
             UINT64 *s = r + i0 + j0;
             if (Sq && j0 == i0) {
-                karatsuba<true>(X, X, P, li, t2, m);  // scratch_words<true> <= scratch_words<false>
+                product_equal<true>(X, X, P, li, t2, avail - 4 * bs, m);  // scratch_words<true> <= scratch_words<false>
                 subtract_into(s, P, 2 * li - 1, false, m.p);
                 continue;
             }
             difference_block(Sq ? a : b, l, h, j0, lj, Y, m.p);
             for (int k = lj; k < bs; k++) Y[k] = 0;
-            karatsuba<false>(X, Y, P, bs, t2, m);
+            product_equal<false>(X, Y, P, bs, t2, avail - 4 * bs, m);
             // A square counts each pair of distinct blocks twice.
             subtract_into(s, P, li + lj - 1, Sq, m.p);
         }
@@ -339,10 +345,6 @@ int toom_scratch_words(int n) {
 }
 
 template <bool Sq>
-void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m,
-                   int toom_from = kToom4);
-
-template <bool Sq>
 void toom4(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &md) {
     const UINT64 p = md.p;
     const int m = (n + 3) / 4, h = n - 3 * m, len = 2 * m - 1;
@@ -415,7 +417,7 @@ void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t
     r[2 * l - 1] = 0;
     product_equal<Sq>(a + l, b + l, r + 2 * l, h, t, avail, m);
     combine<false>(r, nullptr, l, h, m.p);
-    subtract_middle<Sq>(r + l, a, b, l, h, bs, t, m);
+    subtract_middle<Sq>(r + l, a, b, l, h, bs, t, avail, m);
 }
 
 // r[0..na+nb-2] = a*b, r disjoint from a, b, t; t: avail words (may be <= 0).
