@@ -445,7 +445,8 @@ void product_any(const UINT64 *a, int na, const UINT64 *b, int nb, UINT64 *r, UI
 
 // The stack scratch lives here, in the frame of the fast path only. An
 // output that is an input is copied into it first, when the copy leaves
-// room for a Karatsuba of the shorter length.
+// room for the fast route: halves and blocks for equal lengths, one
+// Karatsuba of the shorter length for pieces.
 template <bool Sq>
 __attribute__((noinline)) bool run(const UINT64 *A, const UINT64 *B, UINT64 *C, int na, int nb, const Mod &m) {
     UINT64 scratch[kScratchWords];
@@ -454,7 +455,11 @@ __attribute__((noinline)) bool run(const UINT64 *A, const UINT64 *B, UINT64 *C, 
     const UINT64 *a = A, *b = B;
     if (C == A || C == B) {
         const int nc = C == A ? na : nb, nmin = min_int(na, nb);
-        if (avail - nc < scratch_words<Sq>(nmin) + (na == nb ? 0 : nmin)) return false;
+        // Equal lengths go by halves and blocks in whatever the copy leaves
+        // (block_length's least); pieces need one Karatsuba of the shorter.
+        const int need = na == nb ? min_int(scratch_words<Sq>(nmin), 8 * base<Sq>() + scratch_words<false>(2 * base<Sq>()))
+                                  : scratch_words<Sq>(nmin) + nmin;
+        if (avail - nc < need) return false;
         for (int k = 0; k < nc; k++) t[k] = C[k];
         if (C == A) a = t;
         else b = t;
