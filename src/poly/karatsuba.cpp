@@ -134,11 +134,17 @@ inline void classical(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, const 
         mul_classical(a, b, r, n - 1, n - 1, m.p, m.R);
 }
 
-// r[0..2n-2] = a*b (Sq: a^2, b = a), lengths n; r disjoint from a, b and t;
-// t: scratch_words<Sq>(n) words. The differences a0 - a1 and b0 - b1 go into
-// r (free until the half products), their product into t.
 template <bool Sq>
-void karatsuba(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, const Mod &m) {
+void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m,
+                   int toom_from = kToom4);
+
+// r[0..2n-2] = a*b (Sq: a^2, b = a), lengths n; r disjoint from a, b and t;
+// t: avail >= scratch_words<Sq>(n) words. The differences a0 - a1 and b0 - b1
+// go into r (free until the half products), their product into t. The three
+// products take the equal-length route with the scratch left, so a Toom-4
+// level where it fits.
+template <bool Sq>
+void karatsuba(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m) {
     if (n < base<Sq>()) {
         classical<Sq>(a, b, r, n, m);
         return;
@@ -147,10 +153,11 @@ void karatsuba(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, co
     UINT64 *t2 = t + 2 * l - 1;
     difference_block(a, l, h, 0, l, r, m.p);
     if (!Sq) difference_block(b, l, h, 0, l, r + l, m.p);
-    karatsuba<Sq>(r, Sq ? r : r + l, t, l, t2, m);
-    karatsuba<Sq>(a, b, r, l, t2, m);
+    const int avail2 = avail - (2 * l - 1);
+    product_equal<Sq>(r, Sq ? r : r + l, t, l, t2, avail2, m);
+    product_equal<Sq>(a, b, r, l, t2, avail2, m);
     r[2 * l - 1] = 0;
-    karatsuba<Sq>(a + l, b + l, r + 2 * l, h, t2, m);
+    product_equal<Sq>(a + l, b + l, r + 2 * l, h, t2, avail2, m);
     combine<true>(r, t, l, h, m.p);
 }
 
@@ -170,10 +177,6 @@ int block_length(int l, int avail) {
     const int k = (l + lo - 1) / lo;
     return (l + k - 1) / k;
 }
-
-template <bool Sq>
-void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m,
-                   int toom_from = kToom4);
 
 // r[0..2l-2] -= (a0-a1)*(b0-b1) (Sq: (a0-a1)^2), the halves of a and b of
 // lengths l and h, block by block with blocks of bs words in t (avail >=
@@ -404,7 +407,7 @@ void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t
         return;
     }
     if (scratch_words<Sq>(n) <= avail) {
-        karatsuba<Sq>(a, b, r, n, t, m);
+        karatsuba<Sq>(a, b, r, n, t, avail, m);
         return;
     }
     const int l = n - n / 2, h = n / 2;
