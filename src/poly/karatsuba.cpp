@@ -187,7 +187,7 @@ void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, 
                      const Mod &m) {
     UINT64 *X = t, *Y = t + bs, *P = t + 2 * bs, *t2 = t + 4 * bs;
     // A shorter last block is padded with zeros to bs words, so that every
-    // block product is one Karatsuba of length bs within the scratch; only
+    // block product is one product of length bs within the scratch; only
     // its li + lj - 1 low words (the rest are 0) are subtracted.
     for (int i0 = 0; i0 < l; i0 += bs) {
         const int li = min_int(bs, l - i0);
@@ -197,7 +197,8 @@ void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, 
             const int lj = min_int(bs, l - j0);
             UINT64 *s = r + i0 + j0;
             if (Sq && j0 == i0) {
-                product_equal<true>(X, X, P, li, t2, avail - 4 * bs, m);  // scratch_words<true> <= scratch_words<false>
+                // scratch_words<true> <= scratch_words<false>
+                product_equal<true>(X, X, P, li, t2, avail - 4 * bs, m);
                 subtract_into(s, P, 2 * li - 1, false, m.p);
                 continue;
             }
@@ -216,10 +217,13 @@ void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, 
 // found from its values at 0, 1, -1, 2, -2, 64 c(1/2) and infinity; the
 // inverses of 2, 3 and 5 are needed, so p >= 7. Layout of r during the
 // level: c0 in r[0..2m-2], c(1) in r[2m..4m-2], c(-1) in r[4m..6m-2], c6 in
-// r[6m..], the other three values in the scratch; then one pass over the
-// columns i < m reads the words r[jm + i] (j = 0..7) and the scratch at i
-// and m + i, and writes the final r[jm + i].
+// r[6m..], the other three values in the scratch. Passes over the values
+// turn them into c1..c5 in place; then one pass over the columns i < m
+// reads the words r[jm + i] (j = 0..7) and the scratch at i and m + i, and
+// writes the final r[jm + i].
 
+// 1/k mod p for a prime p that does not divide k: (jp + 1)/k for the j < k
+// that makes it whole.
 inline UINT64 small_inverse(UINT64 k, UINT64 p) {
     UINT64 j = 1;
     while ((u128)j * p % k != k - 1) j++;
@@ -278,7 +282,8 @@ void interpolate_even(UINT64 *__restrict w1, UINT64 *__restrict wm1, UINT64 *__r
         const UINT64 a = w1[i], b = wm1[i], c = w2[i], d = wm2[i];
         const UINT64 e1 = submod(submod(halfmod(addmod(a, b, p), p), v0[i], p), v6[i], p);
         // (c + d)/2 = c0 + 4 c2 + 16 c4 + 64 c6
-        const UINT64 g = halfmod(halfmod(submod(submod(halfmod(addmod(c, d, p), p), v0[i], p), times64(v6[i], p), p), p), p);
+        const UINT64 s = submod(submod(halfmod(addmod(c, d, p), p), v0[i], p), times64(v6[i], p), p);
+        const UINT64 g = halfmod(halfmod(s, p), p);
         w1[i] = halfmod(submod(a, b, p), p);
         wm1[i] = e1;
         w2[i] = submod(g, e1, p);
@@ -460,8 +465,8 @@ __attribute__((noinline)) bool run(const UINT64 *A, const UINT64 *B, UINT64 *C, 
         const int nc = C == A ? na : nb, nmin = min_int(na, nb);
         // Equal lengths go by halves and blocks in whatever the copy leaves
         // (block_length's least); pieces need one Karatsuba of the shorter.
-        const int need = na == nb ? min_int(scratch_words<Sq>(nmin), 8 * base<Sq>() + scratch_words<false>(2 * base<Sq>()))
-                                  : scratch_words<Sq>(nmin) + nmin;
+        const int least = 8 * base<Sq>() + scratch_words<false>(2 * base<Sq>());
+        const int need = na == nb ? min_int(scratch_words<Sq>(nmin), least) : scratch_words<Sq>(nmin) + nmin;
         if (avail - nc < need) return false;
         for (int k = 0; k < nc; k++) t[k] = C[k];
         if (C == A) a = t;
