@@ -181,34 +181,48 @@ int block_length(int l, int avail) {
 // r[0..2l-2] -= (a0-a1)*(b0-b1) (Sq: (a0-a1)^2), the halves of a and b of
 // lengths l and h, block by block with blocks of bs words in t (avail >=
 // 4bs + scratch_words<false>(bs) words, as block_length chose bs); a block
-// product takes a Toom-4 level where the rest of t allows.
+// product takes a Toom-4 level where the rest of t allows. With X_i, Y_i
+// the k blocks of the two differences and P_ij = (X_i + X_j)(Y_i + Y_j),
+// the middle product is the sum of P_ii at x^(2i bs) and of the cross terms
+// X_i Y_j + X_j Y_i = P_ij - P_ii - P_jj at x^((i+j) bs): k(k+1)/2 block
+// products where the blocks pairwise took k^2 (squares: all of them
+// squares). A cross term has li + lj - 1 words (li, lj the blocks'
+// lengths); beyond them the three products cancel, so each is added or
+// subtracted over those words only.
 template <bool Sq>
 void subtract_middle(UINT64 *r, const UINT64 *a, const UINT64 *b, int l, int h, int bs, UINT64 *t, int avail,
                      const Mod &m) {
     UINT64 *X = t, *Y = t + bs, *P = t + 2 * bs, *t2 = t + 4 * bs;
-    // A shorter last block is padded with zeros to bs words, so that every
-    // block product is one product of length bs within the scratch; only
-    // its li + lj - 1 low words (the rest are 0) are subtracted.
-    for (int i0 = 0; i0 < l; i0 += bs) {
-        const int li = min_int(bs, l - i0);
-        difference_block(a, l, h, i0, li, X, m.p);
-        for (int k = li; k < bs; k++) X[k] = 0;
-        for (int j0 = Sq ? i0 : 0; j0 < l; j0 += bs) {
-            const int lj = min_int(bs, l - j0);
-            UINT64 *s = r + i0 + j0;
-            if (Sq && j0 == i0) {
-                // scratch_words<true> <= scratch_words<false>
-                product_equal<true>(X, X, P, li, t2, avail - 4 * bs, m);
-                subtract_into(s, P, 2 * li - 1, false, m.p);
-                continue;
-            }
-            difference_block(Sq ? a : b, l, h, j0, lj, Y, m.p);
-            for (int k = lj; k < bs; k++) Y[k] = 0;
-            product_equal<false>(X, Y, P, bs, t2, avail - 4 * bs, m);
-            // A square counts each pair of distinct blocks twice.
-            subtract_into(s, P, li + lj - 1, Sq, m.p);
-        }
+    const int k = (l + bs - 1) / bs, avail2 = avail - 4 * bs;
+    auto len = [&](int i) { return min_int(bs, l - i * bs); };
+    // dst = block i of the difference of f's halves, plus block j if j != i
+    // (only the last block is shorter, and i < j: dst has len(i) words).
+    auto load = [&](const UINT64 *f, UINT64 *dst, int i, int j) {
+        difference_block(f, l, h, i * bs, len(i), dst, m.p);
+        if (j == i) return;
+        difference_block(f, l, h, j * bs, len(j), P, m.p);
+        add_into(dst, P, len(j), m.p);
+    };
+    auto product = [&](int n) {
+        if (Sq) product_equal<true>(X, X, P, n, t2, avail2, m);
+        else product_equal<false>(X, Y, P, n, t2, avail2, m);
+    };
+    for (int i = 0; i < k; i++) {
+        const int li = len(i);
+        load(a, X, i, i);
+        if (!Sq) load(b, Y, i, i);
+        product(li);
+        subtract_into(r + 2 * i * bs, P, 2 * li - 1, false, m.p);
+        for (int j = 0; j < k; j++)
+            if (j != i) add_into(r + (i + j) * bs, P, min_int(li + len(j) - 1, 2 * li - 1), m.p);
     }
+    for (int i = 0; i < k; i++)
+        for (int j = i + 1; j < k; j++) {
+            load(a, X, i, j);
+            if (!Sq) load(b, Y, i, j);
+            product(bs);
+            subtract_into(r + (i + j) * bs, P, bs + len(j) - 1, false, m.p);
+        }
 }
 
 // Toom-4 level: a = a0 + a1 y + a2 y^2 + a3 y^3 with y = x^m, m = ceil(n/4),
