@@ -12,7 +12,8 @@
 // longer ones split in halves whose middle product is subtracted block by
 // block. An output that is also an input is first copied into the stack
 // array; when that copy leaves too little room, the product stays classical
-// (equal lengths beyond about 4600, unequal ones beyond 1726).
+// (equal lengths beyond 4594, squares beyond 3973; unequal lengths when the
+// copy and one Karatsuba of the shorter factor do not fit).
 #ifndef SPARSEMOD_POLY_FASTMUL_H
 #define SPARSEMOD_POLY_FASTMUL_H
 
