@@ -1,7 +1,8 @@
-// The Karatsuba paths of polmul64s and polsqr64s against the schoolbook
-// product, across the thresholds (the Karatsuba base, the length up to which
-// one Karatsuba fits the stack scratch, the length up to which an aliased
-// output can be copied there), with aliased outputs and guard words.
+// The Karatsuba and Toom-4 paths of polmul64s and polsqr64s against the
+// schoolbook product, across the thresholds (the Karatsuba base, the Toom-4
+// threshold and the lengths up to which a Toom-4 level and one Karatsuba fit
+// the stack scratch, the lengths up to which an aliased output can be copied
+// there), with aliased outputs and guard words.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -21,11 +22,16 @@ const UINT64 kTestPrimes[] = {P63, kSmallPrime};
 
 // Lengths (degree + 1) on both sides of each threshold.
 // (48 and 100 are the Karatsuba thresholds of products and squares, 95-97
-// the lengths whose halves are at the product threshold; one Karatsuba fits
-// the scratch up to 2600 and 2642; an aliased product can be copied beside
-// it up to 1726, an aliased square up to 1744.)
-const int kLengths[] = {47,   48,   49,   63,   64,   65,   95,   96,   97,   99,   100,  101,  128, 129,
-                        255,  1024, 1726, 1727, 1744, 1745, 2048, 2600, 2601, 2642, 2643, 4097};
+// the lengths whose halves are at the product threshold; Toom-4 from 600,
+// its four lengths modulo 4 there and at 2049; a Toom-4 level fits the
+// scratch up to 2072 (squares 2340), aliased up to 1488 (1606), one
+// Karatsuba up to 2600 and 2642; an aliased product can be copied beside
+// one Karatsuba up to 1726, an aliased square up to 1744, and beside the
+// blocks of the halves up to 4594 and 3973.)
+const int kLengths[] = {47,   48,   49,   63,   64,   65,   95,   96,   97,   99,   100,  101,  128,
+                        129,  255,  599,  600,  601,  602,  603,  1024, 1488, 1489, 1606, 1607, 1726,
+                        1727, 1744, 1745, 2048, 2049, 2050, 2051, 2072, 2073, 2340, 2341, 2600, 2601,
+                        2642, 2643, 3973, 3974, 4097, 4594, 4595};
 
 // polmul64s on A, B into a fresh array with guard words, and with the output
 // as A and as B, against the reference product.
@@ -105,6 +111,28 @@ TEST(Karatsuba, NotNormalisedInputs) {
         check_product(A, B, p);
         check_square(A, p);
     }
+}
+
+TEST(Karatsuba, ToomAtEveryPrimeRange) {
+    // The Toom-4 interpolation halves, quarters and divides by 3, 9 and 15:
+    // at the largest primes below 2^63, 2^62, 2^61 and 2^50, with random
+    // operands and with every coefficient p - 1; at 7, the least prime it
+    // takes, and at 5, where the product stays Karatsuba.
+    const UINT64 primes[] = {P63,
+                             testkit::largest_prime_below(1ULL << 62),
+                             testkit::largest_prime_below(1ULL << 61),
+                             testkit::largest_prime_below(1ULL << 50),
+                             7,
+                             5};
+    for (UINT64 p : primes)
+        for (int n : {600, 1027, 2072}) {
+            check_product(polyref::random_poly(n - 1, p), polyref::random_poly(n - 1, p), p);
+            check_square(polyref::random_poly(n - 1, p), p);
+            const Poly M(n, p - 1);
+            check_product(M, M, p);
+            check_product(M, polyref::random_poly(n - 1, p), p);
+            check_square(M, p);
+        }
 }
 
 TEST(Karatsuba, AllCoefficientsMaximal) {

@@ -23,7 +23,14 @@ void *run_kernels(void *arg) {
     const UINT64 p = testkit::P63;
     polmul64s(w.A.data(), w.B.data(), w.C.data(), 2599, 2599, p);  // one Karatsuba, the largest
     polsqr64s(w.A.data(), w.C.data(), 2641, p);
+    polmul64s(w.A.data(), w.B.data(), w.C.data(), 2071, 2071, p);  // Toom-4 levels, the largest
+    polsqr64s(w.A.data(), w.C.data(), 2339, p);
     polmul64s(w.A.data(), w.B.data(), w.C.data(), 3000, 4000, p);  // pieces, halves and blocks
+    // An aliased output copied beside the least scratch of halves and blocks.
+    std::copy(w.A.begin(), w.A.end(), w.C.begin());
+    polmul64s(w.C.data(), w.B.data(), w.C.data(), 3999, 3999, p);
+    std::copy(w.A.begin(), w.A.begin() + 3973, w.C.begin());
+    polsqr64s(w.C.data(), w.C.data(), 3972, p);
     UINT64 x[2] = {0, 1};
     polpowmod64s(x, (long long)(p - 1), w.F.data(), 1, 1000, w.R.data(), w.W.data(), p);
     Poly F = w.F, W(3 * 1000 - 1);

@@ -75,6 +75,13 @@ inline bool ref_is_prime(UINT64 n) {
     return true;
 }
 
+// The largest prime below bound (bound > 2).
+inline UINT64 largest_prime_below(UINT64 bound) {
+    UINT64 q = bound - 1;
+    while (!ref_is_prime(q)) q--;
+    return q;
+}
+
 // The greatest common divisor by Euclid's algorithm (gcd(a, 0) = a).
 inline UINT64 ref_gcd(UINT64 a, UINT64 b) {
     while (b != 0) {
