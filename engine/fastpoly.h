@@ -9,6 +9,7 @@
 #ifndef SPARSE_INTERP_FASTPOLY_H
 #define SPARSE_INTERP_FASTPOLY_H
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,15 @@ struct Crossovers {
     size_t sqr = 240;    // measured: even at about 225
     size_t middle = 88;  // the shorter operand; measured: even at about 85
 };
+
+// A cost model for steps made of transform products: c n^2 word
+// operations below the crossover n0, and c n0 / log2(n0)^2 * n log2(n)^2
+// from there on, so that both agree at n0.
+inline double quasi_linear_work(double n, double n0, double c) {
+    if (n < n0 || n < 2) return c * n * n;
+    const double lg = std::log2(n), lg0 = std::log2(n0);
+    return c * n0 / (lg0 * lg0) * n * lg * lg;
+}
 
 class PolyRing {
 public:

@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "field.h"
+
 namespace sparse_interp {
 
 namespace {
@@ -207,7 +209,11 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need, Steps
 int feedback_polynomial(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L,
                         const std::function<void(size_t)> &report) {
     while (N > 0 && a[N - 1] == 0) --N;
-    if (N >= kFeedbackCrossover) return feedback_half_gcd(R, a, N, L, report);
+    // The half-gcd pays only with transforms: their products of up to 2N
+    // words need 2N to divide p - 1 (else the library's kernels serve
+    // them, and Berlekamp-Massey is faster at every length).
+    if (N >= kFeedbackCrossover && (UINT64)ceil_log2(2 * (UINT64)N) <= (UINT64)R.two_adic())
+        return feedback_half_gcd(R, a, N, L, report);
     std::vector<UINT64> W(6 * (N / 2) + 3);
     return BerlekampMassey64s(a, (int)N, L, W.data(), R.p());
 }
@@ -239,12 +245,6 @@ int feedback_half_gcd(const PolyRing &R, const UINT64 *a, size_t N, UINT64 *L,
     return deg(v);
 }
 
-double feedback_work(double n) {
-    // Continuous at the crossover, where both forms take the same time.
-    const double n0 = (double)kFeedbackCrossover;
-    if (n < n0) return n * n;
-    const double lg = std::log2(n), lg0 = std::log2(n0);
-    return n0 / (lg0 * lg0) * n * lg * lg;
-}
+double feedback_work(double n) { return quasi_linear_work(n, (double)kFeedbackCrossover, 1); }
 
 }  // namespace sparse_interp

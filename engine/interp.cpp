@@ -24,11 +24,33 @@ int check_points(UINT64 q, long double D) {
     return std::max(3, (int)std::ceil(40 / bits));
 }
 
-double estimated_work(double t, double log2_coeff, int shifts) {
-    const double primes = log2_coeff >= 0 ? std::ceil((log2_coeff + 1) / 62) + 1 : 2;
+namespace {
+// Terms from which the solve takes the product tree of the m_j, by
+// transforms (bench_fastpoly, one thread, p in (2^62, 2^63)); the library's
+// quadratic kernels below, and for a p (a given modulus) whose p - 1 lacks
+// the 2-part for transforms of 2t words.
+constexpr int kTreeSolve = 256;  // measured: even at about 250
+
+
+}  // namespace
+
+double solve_work(double t, bool transforms) {
+    // 3 t^2 by the library's kernels; the tree route from its crossover
+    // (some 10 t log2(t)^2 measured with the tree built).
+    return transforms ? quasi_linear_work(t, kTreeSolve, 3) : 3 * t * t;
+}
+
+double estimated_work(double t, double log2_coeff, int shifts, bool modular, bool transforms) {
+    const double primes = modular ? 0 : log2_coeff >= 0 ? std::ceil((log2_coeff + 1) / 62) + 1 : 2;
     // Berlekamp-Massey on 2t values (4 t^2 below its crossover), the roots
-    // and the solve at the first prime 26 t^2, each further solve 3 t^2.
-    return feedback_work(2 * t) + t * t * (26 + 3 * (primes + shifts));
+    // at the first prime 23 t^2 by the splitting (some 50 t log2(t)^2 by the
+    // tangent transforms, measured), and the solves.
+    const double roots = transforms ? std::min(23 * t * t, 50 * t * std::pow(std::log2(std::max(t, 2.0)), 2))
+                                    : 23 * t * t;
+    // The Chinese remaindering: per coefficient and prime, a reduction and
+    // a step of Garner's on numbers of up to `primes` words.
+    return (transforms ? feedback_work(2 * t) : 4 * t * t) + roots + solve_work(t, transforms) * (1 + primes + shifts) +
+           t * primes * primes;
 }
 
 void parallel_for(int threads, long count, long chunk, const std::function<void(long, long)> &body) {
@@ -155,11 +177,6 @@ void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &a
 
 }  // namespace
 
-// Terms from which the solve takes the product tree of the m_j, by
-// transforms (bench_fastpoly, one thread, p in (2^62, 2^63)); the library's
-// quadratic kernels below, and for a p (a given modulus) whose p - 1 lacks
-// the 2-part for transforms of 2t words.
-constexpr int kTreeSolve = 256;  // measured: even at about 250
 
 Vandermonde::Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L,
                          Route route)
@@ -268,6 +285,12 @@ constexpr int kRandomModulusBits = 40;
 // log2 of the transform length that t terms take at a prime: four times
 // the longest product of the steps after the probes (2t words, the solve's).
 int transform_bits(size_t t) { return ceil_log2(8 * (UINT64)std::max<size_t>(t, 1)); }
+
+// The estimated work of a recovery of t terms found at the prime of F.
+double work_of(const Field &F, double t, double log2_coeff, int shifts, const Settings &s) {
+    return estimated_work(t, log2_coeff, shifts, s.modular && F.p() == s.modulus,
+                          two_adic(F.p() - 1) >= transform_bits((size_t)t));
+}
 
 // A fresh prime and the order of the point used there: a prime c*2^j + 1,
 // j = max(k, transform) (c drawn), with the order 2^k (its subgroup of the
@@ -385,7 +408,7 @@ Support first_prime_kronecker(const BlackBox &f, const Field &F, const Kronecker
     Support sup;
     sup.nvars = (int)K.degree.size();
     if (t == 0) return sup;
-    limit_work(estimated_work(t, log2_coeff, 0), terms_text(t, log2_coeff), s);
+    limit_work(work_of(F, t, log2_coeff, 0, s), terms_text(t, log2_coeff), s);
     auto t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("roots", t);
@@ -481,7 +504,7 @@ Support first_prime_random(const BlackBox &f, const Field &F, const std::vector<
     sup.nvars = n;
     if (t == 0) return sup;
     const std::vector<Group> groups = shift_groups(degree, N);
-    limit_work(estimated_work(t, log2_coeff, (int)groups.size()), terms_text(t, log2_coeff), s);
+    limit_work(work_of(F, t, log2_coeff, (int)groups.size(), s), terms_text(t, log2_coeff), s);
     auto t0 = Clock::now();
     poll(s);
     if (s.progress) s.progress->start("roots", t);
@@ -645,7 +668,7 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
     long done = 0;
     for (;;) {
         poll(s);
-        limit_work(3.0 * (double)t * (double)t * (double)(done + batch),
+        limit_work(solve_work((double)t) * (double)(done + batch),
                    std::to_string(t) + " terms with coefficients of more than " + sci(62.0 * done) + " bits", s);
         if (done >= most_primes || (!rational && bounded && (double)mpz_sizeinbase(M.get_mpz_t(), 2) > settled_bits))
             throw Stop("the values are not those of a polynomial with " +
@@ -787,21 +810,6 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
     if (!s.kronecker) K.fits = false;
     long long dmax = 0;
     for (long long d : problem.degree) dmax = std::max(dmax, d);
-    if (problem.term_bound >= 0) {
-        const double T = (double)std::min<long double>(problem.term_bound, monomials_within(problem.degree));
-        if (T > (double)s.max_terms)
-            throw Refusal("too many terms: the expression may have up to " + sci(T) + " terms, above --max-terms " +
-                          std::to_string(s.max_terms));
-        const int shifts = K.fits ? 0 : (int)shift_groups(problem.degree, 1ULL << kRandomOrderBits).size();
-        const double work = estimated_work(T, problem.log2_coeff, shifts);
-        if (work > s.max_work)
-            throw Refusal("out of reach: the expression may have up to " + sci(T) + " terms" +
-                          (problem.log2_coeff >= 0
-                               ? " with coefficients of up to " + sci(std::ceil(problem.log2_coeff)) + " bits"
-                               : std::string()) +
-                          ", about " + sci(work) + " word operations (some 10^9 a second per thread); --max-work " +
-                          sci(round_up(work)) + " lifts this limit");
-    }
     std::mt19937_64 rng(s.seed);
     std::set<UINT64> used;
     // Modulo a given prime, work in it directly when its group admits the
@@ -816,6 +824,22 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
         if (check_points(s.modulus, total_degree) > 0) direct_order = order_modulo(s.modulus, K, dmax);
     }
     const bool direct = direct_order != 0;
+    if (problem.term_bound >= 0) {
+        const double T = (double)std::min<long double>(problem.term_bound, monomials_within(problem.degree));
+        if (T > (double)s.max_terms)
+            throw Refusal("too many terms: the polynomial may have up to " + sci(T) + " terms, above --max-terms " +
+                          std::to_string(s.max_terms));
+        const int shifts = K.fits ? 0 : (int)shift_groups(problem.degree, 1ULL << kRandomOrderBits).size();
+        const double work = estimated_work(T, problem.log2_coeff, shifts, direct,
+                                           !direct || two_adic(s.modulus - 1) >= transform_bits((size_t)T));
+        if (work > s.max_work)
+            throw Refusal("out of reach: the polynomial may have up to " + sci(T) + " terms" +
+                          (problem.log2_coeff >= 0
+                               ? " with coefficients of up to " + sci(std::ceil(problem.log2_coeff)) + " bits"
+                               : std::string()) +
+                          ", about " + sci(work) + " word operations (some 10^9 a second per thread); --max-work " +
+                          sci(round_up(work)) + " lifts this limit");
+    }
     const int first_bits = K.fits ? first_order_bits(K) : std::max(kRandomOrderBits, ceil_log2((UINT64)dmax + 1));
     // A term whose coefficient the first prime divides is invisible there,
     // and the check fails; on the random route two monomials may also take

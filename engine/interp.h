@@ -143,11 +143,17 @@ bool rational_reconstruction(const mpz_class &c, const mpz_class &M, mpz_class &
 std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const Settings &settings, Phases &times);
 
 // Estimated word operations of a recovery of t terms with coefficients of
-// log2_coeff bits (negative: unknown): Berlekamp-Massey (quasi-linear from
-// its crossover on), roots and one solve of O(t^2) at the first prime, one
-// more solve for each of `shifts` shifted sequences there, one at each
-// further prime.
-double estimated_work(double t, double log2_coeff, int shifts = 0);
+// log2_coeff bits (negative: unknown): Berlekamp-Massey, the roots and one
+// solve at the first prime, one more solve for each of `shifts` shifted
+// sequences there and one at each further prime (none when `modular`: worked
+// modulo a given prime), and the Chinese remaindering. Quasi-linear in t
+// from the crossovers on where `transforms` (p - 1 has the 2-part for
+// them), else O(t^2).
+double estimated_work(double t, double log2_coeff, int shifts = 0, bool modular = false, bool transforms = true);
+
+// Estimated word operations of one transposed Vandermonde solve of t terms
+// (the solver built for it included).
+double solve_work(double t, bool transforms = true);
 
 // The number of random points for a check modulo q of a result of total
 // degree at most D: a wrong result agrees with the black box at one point with

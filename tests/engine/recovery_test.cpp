@@ -421,12 +421,12 @@ TEST(Recovery, LimitsOnTermsAndWork) {
     // A bound known beforehand: refused at once.
     Problem pr = problem_of(2, 20);
     pr.term_bound = 50;
-    EXPECT_EQ(failure(pr, s), "refused: too many terms: the expression may have up to 50 terms, above --max-terms 10");
+    EXPECT_EQ(failure(pr, s), "refused: too many terms: the polynomial may have up to 50 terms, above --max-terms 10");
     pr.term_bound = 1e9;  // the degree bounds allow only 441 terms
     s.max_terms = 441;
     s.max_work = 1e6;
     const std::string refused = failure(pr, s), lift = "; --max-work ";
-    EXPECT_EQ(refused.rfind("refused: out of reach: the expression may have up to 441 terms, about ", 0), 0u)
+    EXPECT_EQ(refused.rfind("refused: out of reach: the polynomial may have up to 441 terms, about ", 0), 0u)
         << refused;
     // The option named lifts the limit.
     ASSERT_NE(refused.find(lift), std::string::npos) << refused;

@@ -301,17 +301,18 @@ TEST(Program, LimitsRefuseJobsOutOfReach) {
     const std::vector<Case> cases = {
         // C(20 + 2, 2) = 231 terms possible.
         {{"--max-terms", "230", "(x+y+z)^20"},
-         "sparse-interp: too many terms: the expression may have up to 231 terms, above --max-terms 230\n"},
+         "sparse-interp: too many terms: the polynomial may have up to 231 terms, above --max-terms 230\n"},
         {{"(x+1)^2305843009213693951"},
-         "sparse-interp: too many terms: the expression may have up to 2.3e+18 terms, above --max-terms 10000000\n"},
+         "sparse-interp: too many terms: the polynomial may have up to 2.3e+18 terms, above --max-terms 10000000\n"},
         {{"--random", "1000000000,8,20,1"},
          "sparse-interp: too many terms: --random asks for 1000000000, above --max-terms 10000000\n"},
         {{"--max-terms", "99", "--random", "100,2,20,1"},
          "sparse-interp: too many terms: --random asks for 100, above --max-terms 99\n"},
-        // 100001 terms of up to 100000 bits: some 1600 primes, each an O(t^2) solve.
-        {{"(x+y)^100000"}, "sparse-interp: out of reach: the expression may have up to 100001 terms with coefficients "
-                           "of up to 100000 bits, about "},
-        {{"--max-work", "1000", "(x+y)^30"}, "sparse-interp: out of reach: the expression may have up to 31 terms"},
+        // 10^6 + 1 terms of up to 10^6 bits: some 16000 primes, each a solve
+        // and a step of the Chinese remaindering on 10^6 numbers.
+        {{"(x+y)^1000000"}, "sparse-interp: out of reach: the polynomial may have up to 1000001 terms with coefficients "
+                            "of up to 1000000 bits, about "},
+        {{"--max-work", "1000", "(x+y)^30"}, "sparse-interp: out of reach: the polynomial may have up to 31 terms"},
         {{"--max-terms", "0", "x"}, "sparse-interp: --max-terms needs an integer in [1, "},
         {{"--max-work", "lots", "x"}, "sparse-interp: --max-work needs a number of word operations >= 1, not 'lots'"},
     };
@@ -322,7 +323,7 @@ TEST(Program, LimitsRefuseJobsOutOfReach) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
     }
-    Outcome r = run({"(x+y)^100000"});
+    Outcome r = run({"(x+y)^1000000"});
     EXPECT_NE(r.err.find("; --max-work "), std::string::npos) << r.err;
     // At the limit, and a limit lifted.
     EXPECT_NE(recovered({"--max-terms", "231", "(x+y+z)^20"}), "");
