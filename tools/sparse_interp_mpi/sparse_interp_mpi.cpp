@@ -1,0 +1,441 @@
+// sparse-interp-mpi: sparse-interp over the processes of an MPI job.
+//
+//   mpirun -n R sparse-interp-mpi [options of sparse-interp] [--checkpoint DIR] (EXPR | --black-box FILE.so ...)
+//
+// Every process parses the same arguments and builds the same black box.
+// Rank 0 runs the recovery; each range of probes it asks for is cut into
+// units (a prime, its point and shift, a block of powers: words only), which
+// the other ranks and rank 0 itself evaluate, each on --threads threads.
+// While rank 0 works on the values of a sequence (the feedback polynomial
+// after each batch), the others go on probing that sequence past its end, so
+// that its next batch is mostly drawn already. With --checkpoint every
+// finished unit is kept in DIR, and a run started again with the same
+// arguments reads them back instead of drawing them.
+#include <mpi.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "checkpoint.h"
+#include "interp.h"
+#include "tool.h"
+
+using namespace sparse_interp;
+
+namespace {
+
+const char kUsage[] =
+    "over the processes of an MPI job (mpirun -n R sparse-interp-mpi ...):\n"
+    "  --checkpoint DIR     keep every finished unit of probes in DIR; a run\n"
+    "                       started again with the same arguments and DIR draws\n"
+    "                       none of them again (another job's DIR is refused)\n";
+
+enum Tag { kUnitTag = 1, kValuesTag = 2, kErrorTag = 3, kStopTag = 4 };
+
+using Words = std::vector<UINT64>;
+using Clock = std::chrono::steady_clock;
+
+// A unit of work for a rank: words [id, p, from, to, n, shifted, alpha (n),
+// shift (n or 0)]; its answer [id, nanoseconds, values (to - from)], or the
+// black box's message under kErrorTag.
+Words unit_message(UINT64 id, const ProbeKey &key, long from, long to) {
+    Words w{id, key.p, (UINT64)from, (UINT64)to, key.alpha.size(), key.shift.empty() ? 0ULL : 1ULL};
+    w.insert(w.end(), key.alpha.begin(), key.alpha.end());
+    w.insert(w.end(), key.shift.begin(), key.shift.end());
+    return w;
+}
+
+Words receive_words(int source, int tag, MPI_Status *status = nullptr) {
+    MPI_Status st;
+    MPI_Probe(source, tag, MPI_COMM_WORLD, &st);
+    int count = 0;
+    MPI_Get_count(&st, MPI_UINT64_T, &count);
+    Words w((size_t)count);
+    MPI_Recv(w.data(), count, MPI_UINT64_T, st.MPI_SOURCE, st.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    if (status) *status = st;
+    return w;
+}
+
+// Test only: the process dies (SIGKILL) after this many units of its own.
+struct Killer {
+    long after = 0, done = 0;
+    void count() {
+        if (after > 0 && ++done == after) raise(SIGKILL);
+    }
+};
+
+// The ranks but 0: units in, values out, until told to stop.
+void serve(const BlackBox &f, int threads, Killer &killer) {
+    Settings settings;
+    for (;;) {
+        MPI_Status st;
+        MPI_Probe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &st);
+        if (st.MPI_TAG == kStopTag) {
+            MPI_Recv(nullptr, 0, MPI_UINT64_T, 0, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            return;
+        }
+        const Words u = receive_words(0, kUnitTag);
+        const long from = (long)u[2], to = (long)u[3];
+        const size_t n = u[4];
+        const UINT64 *alpha = u.data() + 6, *shift = u[5] ? alpha + n : nullptr;
+        Words answer(2 + (size_t)(to - from));
+        answer[0] = u[0];
+        const auto t0 = Clock::now();
+        try {
+            probe_range(f, u[1], alpha, shift, n, from, to, answer.data() + 2, threads, settings);
+        } catch (const Failure &e) {
+            const std::string m = e.what();
+            MPI_Send(m.data(), (int)m.size(), MPI_CHAR, 0, kErrorTag, MPI_COMM_WORLD);
+            continue;
+        }
+        answer[1] = (UINT64)std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+        MPI_Send(answer.data(), (int)answer.size(), MPI_UINT64_T, 0, kValuesTag, MPI_COMM_WORLD);
+        killer.count();
+    }
+}
+
+// Rank 0's side: the engine's probes, cut into units for every rank. One
+// thread of its own speaks MPI (sends units, receives values); the engine's
+// thread evaluates units too while it waits for a range.
+class Coordinator : public Probes {
+public:
+    Coordinator(int ranks, Checkpoint *checkpoint, std::vector<ProbeUnit> kept, Killer &killer)
+        : ranks_(ranks), checkpoint_(checkpoint), killer_(killer), in_flight_(ranks, 0) {
+        for (ProbeUnit &u : kept) stored_[u.key][u.from] = std::move(u.values);
+        if (ranks_ > 1) thread_ = std::thread([this] { talk(); });
+    }
+    ~Coordinator() override { finish(); }
+
+    // Waits for the units still out, then tells every rank to stop.
+    void finish() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            pending_.clear();
+            stopping_ = true;
+        }
+        thread_.join();
+    }
+
+    void draw(const BlackBox &f, UINT64 p, const std::vector<UINT64> &alpha, const UINT64 *shift, long from, long to,
+              UINT64 *out, int threads, const Settings &s) override {
+        std::lock_guard<std::mutex> one(draw_lock_);  // primes served in parallel come one range at a time
+        if (to <= from) return;
+        ProbeKey key{p, alpha, shift ? std::vector<UINT64>(shift, shift + alpha.size()) : std::vector<UINT64>()};
+        std::unique_lock<std::mutex> lock(m_);
+        if (!(key == key_)) {
+            key_ = key;
+            ++generation_;
+            cache_.clear();
+            auto kept = stored_.find(key);
+            if (kept != stored_.end()) {
+                cache_ = std::move(kept->second);
+                stored_.erase(kept);
+            }
+        }
+        pending_.clear();  // units looked ahead but not sent: the range below says what is needed
+        from_ = from;
+        to_ = to;
+        out_ = out;
+        progress_ = s.progress;
+        filled_.assign((size_t)(to - from), 0);
+        missing_ = to - from;
+        for (const auto &c : cache_) fill(c.first, c.second);
+        // What neither the cache nor a unit on its way covers, in units.
+        std::vector<char> covered(filled_);
+        for (const auto &u : out_units_)
+            if (u.second.generation == generation_)
+                for (long i = std::max(from, u.second.from); i < std::min(to, u.second.to); ++i) covered[i - from] = 1;
+        cut(covered, from, to);
+        // The engine's thread takes units too, until all are out; then waits.
+        while (missing_ > 0) {
+            if (!failure_.empty()) break;
+            if (!pending_.empty()) {
+                const std::pair<long, long> u = pending_.front();
+                pending_.pop_front();
+                const uint64_t generation = generation_;
+                lock.unlock();
+                Words values((size_t)(u.second - u.first));
+                const auto t0 = Clock::now();
+                probe_range(f, p, alpha.data(), shift, alpha.size(), u.first, u.second, values.data(), threads, s);
+                const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+                lock.lock();
+                deliver(generation, key, u.first, std::move(values), seconds, false);
+                killer_.count();
+                continue;
+            }
+            if (ranks_ == 1) break;
+            cv_.wait(lock);
+        }
+        out_ = nullptr;
+        if (!failure_.empty()) {
+            const std::string m = failure_;
+            failure_.clear();
+            throw BoxError(m);
+        }
+        // Look ahead: the next batch of a sequence starts where this one ends.
+        if (ranks_ > 1) {
+            const long ahead = std::max(to - from, 16L) * 3 / 2;
+            std::vector<char> none((size_t)ahead, 0);
+            for (const auto &c : cache_)
+                for (long i = std::max(to, c.first); i < std::min(to + ahead, c.first + (long)c.second.size()); ++i)
+                    none[i - to] = 1;
+            for (const auto &u : out_units_)
+                if (u.second.generation == generation_)
+                    for (long i = std::max(to, u.second.from); i < std::min(to + ahead, u.second.to); ++i)
+                        none[i - to] = 1;
+            cut(none, to, to + ahead);
+        }
+    }
+
+private:
+    struct OutUnit {
+        uint64_t generation;
+        ProbeKey key;
+        long from, to;
+        int rank;
+    };
+
+    // Copies what the values (probes start, start + 1, ...) give the range being drawn.
+    void fill(long start, const Words &values) {
+        if (!out_) return;
+        const long lo = std::max(from_, start), hi = std::min(to_, start + (long)values.size());
+        long added = 0;
+        for (long i = lo; i < hi; ++i)
+            if (!filled_[i - from_]) {
+                out_[i - from_] = values[i - start];
+                filled_[i - from_] = 1;
+                ++added;
+            }
+        missing_ -= added;
+        if (progress_) progress_->done += added;
+    }
+
+    // The runs of zeros of `covered` (over [from, to)) as pending units.
+    void cut(const std::vector<char> &covered, long from, long to) {
+        const long size = unit_size(to - from);
+        for (long i = from; i < to;) {
+            if (covered[i - from]) {
+                ++i;
+                continue;
+            }
+            long j = i;
+            while (j < to && !covered[j - from] && j - i < size) ++j;
+            pending_.emplace_back(i, j);
+            i = j;
+        }
+    }
+
+    // Probes a unit: about a tenth of a second of work, and at least two
+    // units per rank in a range.
+    long unit_size(long range) const {
+        long size = per_probe_ > 0 ? (long)(0.1 / per_probe_) : 16;
+        size = std::min(size, (range + 2 * ranks_ - 1) / (2 * ranks_));
+        return std::max(1L, std::min(size, 1L << 16));
+    }
+
+    void deliver(uint64_t generation, const ProbeKey &key, long from, Words values, double seconds, bool remote) {
+        if (!values.empty()) {
+            const double each = seconds / (double)values.size();
+            per_probe_ = per_probe_ > 0 ? 0.7 * per_probe_ + 0.3 * each : each;
+        }
+        if (checkpoint_) try {
+                checkpoint_->write({key, from, values});
+            } catch (const std::exception &e) {
+                if (failure_.empty()) failure_ = e.what();
+            }
+        if (generation == generation_) {
+            fill(from, values);
+            cache_[from] = std::move(values);
+        }
+        (void)remote;
+        cv_.notify_all();
+    }
+
+    // The MPI thread of rank 0: keeps every other rank with two units, and
+    // takes their answers.
+    void talk() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            std::vector<std::pair<int, Words>> sends;
+            if (!stopping_)
+                for (int r = 1; r < ranks_; ++r)
+                    while (in_flight_[r] < 2 && !pending_.empty()) {
+                        const std::pair<long, long> u = pending_.front();
+                        pending_.pop_front();
+                        const UINT64 id = next_id_++;
+                        out_units_[id] = {generation_, key_, u.first, u.second, r};
+                        ++in_flight_[r];
+                        sends.emplace_back(r, unit_message(id, key_, u.first, u.second));
+                    }
+            if (stopping_ && out_units_.empty()) break;
+            lock.unlock();
+            for (auto &s : sends)
+                MPI_Send(s.second.data(), (int)s.second.size(), MPI_UINT64_T, s.first, kUnitTag, MPI_COMM_WORLD);
+            int flag = 0;
+            MPI_Status st;
+            MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &flag, &st);
+            if (!flag) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                lock.lock();
+                continue;
+            }
+            if (st.MPI_TAG == kErrorTag) {
+                int count = 0;
+                MPI_Get_count(&st, MPI_CHAR, &count);
+                std::string m((size_t)count, '\0');
+                MPI_Recv(&m[0], count, MPI_CHAR, st.MPI_SOURCE, kErrorTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+                lock.lock();
+                // The unit of that rank is lost with the run: forget the oldest one it had.
+                for (auto it = out_units_.begin(); it != out_units_.end(); ++it)
+                    if (it->second.rank == st.MPI_SOURCE) {
+                        out_units_.erase(it);
+                        break;
+                    }
+                --in_flight_[st.MPI_SOURCE];
+                if (failure_.empty()) failure_ = m;
+                pending_.clear();
+                cv_.notify_all();
+                continue;
+            }
+            Words w = receive_words(st.MPI_SOURCE, kValuesTag);
+            lock.lock();
+            auto it = out_units_.find(w[0]);
+            if (it == out_units_.end()) continue;
+            const OutUnit u = it->second;
+            out_units_.erase(it);
+            --in_flight_[u.rank];
+            deliver(u.generation, u.key, u.from, Words(w.begin() + 2, w.end()), (double)w[1] * 1e-9, true);
+        }
+        lock.unlock();
+        for (int r = 1; r < ranks_; ++r) MPI_Send(nullptr, 0, MPI_UINT64_T, r, kStopTag, MPI_COMM_WORLD);
+    }
+
+    const int ranks_;
+    Checkpoint *checkpoint_;
+    Killer &killer_;
+    std::mutex draw_lock_, m_;
+    std::condition_variable cv_;
+    std::thread thread_;
+    bool stopping_ = false;
+    std::string failure_;  // a black box's message from another rank
+    // The sequence being drawn (generation counts the changes), the values
+    // of it at hand (start -> values), and those kept of others.
+    ProbeKey key_;
+    uint64_t generation_ = 0;
+    std::map<long, Words> cache_;
+    std::map<ProbeKey, std::map<long, Words>> stored_;
+    // The range being drawn: [from_, to_) into out_ (NULL: none).
+    long from_ = 0, to_ = 0, missing_ = 0;
+    UINT64 *out_ = nullptr;
+    std::vector<char> filled_;
+    Progress *progress_ = nullptr;
+    std::deque<std::pair<long, long>> pending_;  // units to hand out
+    std::map<UINT64, OutUnit> out_units_;      // units sent, by id
+    std::vector<int> in_flight_;                 // per rank
+    uint64_t next_id_ = 0;
+    double per_probe_ = 0;  // seconds, a running mean
+};
+
+// The arguments that fix the probes: all but where the checkpoint is and
+// how the work is spread; a compiled black box also by its file's checksum.
+std::string job_text(int argc, char **argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--checkpoint" || a == "--threads" || a == "--test-kill-after") {
+            ++i;
+            continue;
+        }
+        if (a == "--quiet") continue;
+        text += (text.empty() ? "" : " ") + a;
+        if (a == "--black-box" && i + 1 < argc) {
+            std::string file = argv[i + 1];
+            const size_t colon = file.rfind(':'), slash = file.rfind('/');
+            if (colon != std::string::npos && (slash == std::string::npos || colon > slash)) file.resize(colon);
+            FILE *in = fopen(file.c_str(), "rb");
+            uint64_t h = fnv1a(nullptr, 0);
+            if (in) {
+                char buf[1 << 16];
+                size_t n;
+                while ((n = fread(buf, 1, sizeof buf, in)) > 0) h = fnv1a(buf, n, h);
+                fclose(in);
+            }
+            text += " " + file + " (checksum " + std::to_string(h) + ")";
+            ++i;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    int provided = 0;
+    MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided);
+    int rank = 0, ranks = 1;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+    if (provided < MPI_THREAD_SERIALIZED && ranks > 1) {
+        if (rank == 0) fprintf(stderr, "sparse-interp-mpi: this MPI serves no threads (MPI_THREAD_SERIALIZED)\n");
+        MPI_Finalize();
+        return 1;
+    }
+    std::string checkpoint_dir;
+    Killer killer;
+    ToolHooks hooks;
+    hooks.program = "sparse-interp-mpi";
+    hooks.usage = kUsage;
+    hooks.silent = rank != 0;
+    hooks.option = [&](const std::string &a, const std::function<std::string()> &value) {
+        if (a == "--checkpoint") {
+            checkpoint_dir = value();
+            if (checkpoint_dir.empty()) refuse_input("--checkpoint needs a directory");
+            return true;
+        }
+        if (a == "--test-kill-after") {  // tests: the last rank dies after this many units
+            const std::string v = value();
+            killer.after = std::max(1L, atol(v.c_str()));
+            return true;
+        }
+        return false;
+    };
+    hooks.run = [&](SPARSEINTERP *job, SPARSEINTERP_BOX box, void *ctx, int threads) -> int {
+        if (rank != ranks - 1) killer.after = 0;
+        const CallbackBox f(box, ctx);
+        if (rank != 0) {
+            // Rank 0 may refuse the checkpoint before any unit: then it stops us at once.
+            serve(f, threads, killer);
+            return kNoResult;
+        }
+        std::unique_ptr<Checkpoint> checkpoint;
+        std::vector<ProbeUnit> kept;
+        try {
+            if (!checkpoint_dir.empty()) checkpoint.reset(new Checkpoint(checkpoint_dir, job_text(argc, argv), &kept));
+        } catch (...) {
+            for (int r = 1; r < ranks; ++r) MPI_Send(nullptr, 0, MPI_UINT64_T, r, kStopTag, MPI_COMM_WORLD);
+            throw;
+        }
+        Coordinator coordinator(ranks, checkpoint.get(), std::move(kept), killer);
+        set_probes(job, &coordinator);
+        const int status = sparseinterp_run(job, box, ctx);
+        coordinator.finish();
+        set_probes(job, nullptr);
+        return status;
+    };
+    const int status = tool_main(argc, argv, hooks);
+    MPI_Finalize();
+    return status;
+}
