@@ -91,15 +91,19 @@ Checkpoint::Checkpoint(const std::string &dir, const std::string &job, std::vect
     make_directory(dir);
     const std::string job_path = dir + "/job";
     // The job file: its text, then a line with its checksum.
-    const std::string sum = "checksum " + std::to_string(fnv1a(job.data(), job.size())) + "\n";
+    auto with_sum = [](const std::string &text) {
+        return text + "\nchecksum " + std::to_string(fnv1a(text.data(), text.size())) + "\n";
+    };
+    const std::string whole = with_sum(job);
     std::string old;
     if (read_file(job_path, old)) {
-        if (old.size() < sum.size() || old.compare(old.size() - sum.size(), sum.size(), sum) != 0 ||
-            old.compare(0, old.size() - sum.size(), job) != 0) {
-            const std::string text = old.substr(0, old.find("\nchecksum "));
-            refuse_input("the checkpoint '" + dir + "' is of another job (or damaged): it was made by\n  " + text +
-                             "\nnot by these arguments:\n  " + job +
-                             "\nresume with that job's arguments, or give another --checkpoint directory");
+        if (old != whole) {
+            const std::string text = old.substr(0, old.rfind("\nchecksum "));
+            if (with_sum(text) != old)
+                refuse_input("the checkpoint file '" + job_path + "' is damaged: remove the directory to start afresh");
+            refuse_input("the checkpoint '" + dir + "' is of another job: it was made by\n  " + text +
+                         "\nnot by these arguments:\n  " + job +
+                         "\nresume with that job's arguments, or give another --checkpoint directory");
         }
     } else {
         DIR *d = opendir(dir.c_str());
@@ -112,7 +116,6 @@ Checkpoint::Checkpoint(const std::string &dir, const std::string &job, std::vect
         if (!empty)
             refuse_input("the directory '" + dir + "' holds files but no checkpoint of a job ('job' is "
                              "missing): give an empty or new directory");
-        const std::string whole = job + "\n" + sum;
         write_atomically(job_path, whole.data(), whole.size());
     }
     DIR *d = opendir(dir.c_str());

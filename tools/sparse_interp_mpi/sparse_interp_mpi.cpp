@@ -76,15 +76,24 @@ struct Killer {
     }
 };
 
-// The ranks but 0: units in, values out, until told to stop.
-void serve(const BlackBox &f, int threads, Killer &killer) {
+// Tells every other rank to stop, and with which exit status: the job's
+// processes end alike (mpirun takes a non-zero status of one for a fault).
+void stop_ranks(int ranks, int exit_status) {
+    UINT64 word = (UINT64)exit_status;
+    for (int r = 1; r < ranks; ++r) MPI_Send(&word, 1, MPI_UINT64_T, r, kStopTag, MPI_COMM_WORLD);
+}
+
+// The ranks but 0: units in, values out, until told to stop; returns the
+// exit status rank 0 gave.
+int serve(const BlackBox &f, int threads, Killer &killer) {
     Settings settings;
     for (;;) {
         MPI_Status st;
         MPI_Probe(0, MPI_ANY_TAG, MPI_COMM_WORLD, &st);
         if (st.MPI_TAG == kStopTag) {
-            MPI_Recv(nullptr, 0, MPI_UINT64_T, 0, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-            return;
+            UINT64 word = 0;
+            MPI_Recv(&word, 1, MPI_UINT64_T, 0, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+            return (int)word;
         }
         const Words u = receive_words(0, kUnitTag);
         const long from = (long)u[2], to = (long)u[3];
@@ -116,10 +125,11 @@ public:
         for (ProbeUnit &u : kept) stored_[u.key][u.from] = std::move(u.values);
         if (ranks_ > 1) thread_ = std::thread([this] { talk(); });
     }
-    ~Coordinator() override { finish(); }
+    ~Coordinator() override { finish(1); }
 
-    // Waits for the units still out, then tells every rank to stop.
-    void finish() {
+    // Waits for the units still out, then tells every rank to stop with
+    // this exit status.
+    void finish(int exit_status) {
         if (!thread_.joinable()) return;
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -127,7 +137,11 @@ public:
             stopping_ = true;
         }
         thread_.join();
+        stop_ranks(ranks_, exit_status);
     }
+
+    long read_back() const { return read_back_; }
+    long drawn() const { return drawn_; }
 
     void draw(const BlackBox &f, UINT64 p, const std::vector<UINT64> &alpha, const UINT64 *shift, long from, long to,
               UINT64 *out, int threads, const Settings &s) override {
@@ -141,6 +155,7 @@ public:
             cache_.clear();
             auto kept = stored_.find(key);
             if (kept != stored_.end()) {
+                for (const auto &c : kept->second) read_back_ += (long)c.second.size();
                 cache_ = std::move(kept->second);
                 stored_.erase(kept);
             }
@@ -251,6 +266,7 @@ private:
             const double each = seconds / (double)values.size();
             per_probe_ = per_probe_ > 0 ? 0.7 * per_probe_ + 0.3 * each : each;
         }
+        drawn_ += (long)values.size();
         if (checkpoint_) try {
                 checkpoint_->write({key, from, values});
             } catch (const std::exception &e) {
@@ -319,8 +335,6 @@ private:
             --in_flight_[u.rank];
             deliver(u.generation, u.key, u.from, Words(w.begin() + 2, w.end()), (double)w[1] * 1e-9, true);
         }
-        lock.unlock();
-        for (int r = 1; r < ranks_; ++r) MPI_Send(nullptr, 0, MPI_UINT64_T, r, kStopTag, MPI_COMM_WORLD);
     }
 
     const int ranks_;
@@ -347,6 +361,7 @@ private:
     std::vector<int> in_flight_;                 // per rank
     uint64_t next_id_ = 0;
     double per_probe_ = 0;  // seconds, a running mean
+    long read_back_ = 0, drawn_ = 0;  // probes of the checkpoint used, probes drawn
 };
 
 // The arguments that fix the probes: all but where the checkpoint is and
@@ -395,6 +410,7 @@ int main(int argc, char **argv) {
     }
     std::string checkpoint_dir;
     Killer killer;
+    int worker_status = 0;  // the exit status of a rank but 0, as rank 0 gives it
     ToolHooks hooks;
     hooks.program = "sparse-interp-mpi";
     hooks.usage = kUsage;
@@ -416,8 +432,7 @@ int main(int argc, char **argv) {
         if (rank != ranks - 1) killer.after = 0;
         const CallbackBox f(box, ctx);
         if (rank != 0) {
-            // Rank 0 may refuse the checkpoint before any unit: then it stops us at once.
-            serve(f, threads, killer);
+            worker_status = serve(f, threads, killer);
             return kNoResult;
         }
         std::unique_ptr<Checkpoint> checkpoint;
@@ -425,17 +440,23 @@ int main(int argc, char **argv) {
         try {
             if (!checkpoint_dir.empty()) checkpoint.reset(new Checkpoint(checkpoint_dir, job_text(argc, argv), &kept));
         } catch (...) {
-            for (int r = 1; r < ranks; ++r) MPI_Send(nullptr, 0, MPI_UINT64_T, r, kStopTag, MPI_COMM_WORLD);
+            stop_ranks(ranks, 2);
             throw;
         }
         Coordinator coordinator(ranks, checkpoint.get(), std::move(kept), killer);
         set_probes(job, &coordinator);
         const int status = sparseinterp_run(job, box, ctx);
-        coordinator.finish();
+        // The tool's exit status of the engine's (0, 2 refused, else 1).
+        coordinator.finish(status == SPARSEINTERP_OK ? 0 : status == SPARSEINTERP_REFUSED ? 2 : 1);
+        bool quiet = false;
+        for (int i = 1; i < argc; ++i) quiet |= strcmp(argv[i], "--quiet") == 0;
+        if (checkpoint && !quiet)
+            fprintf(stderr, "sparse-interp-mpi: checkpoint '%s': %ld probes read back, %ld drawn\n",
+                    checkpoint_dir.c_str(), coordinator.read_back(), coordinator.drawn());
         set_probes(job, nullptr);
         return status;
     };
     const int status = tool_main(argc, argv, hooks);
     MPI_Finalize();
-    return status;
+    return rank == 0 ? status : std::max(status, worker_status);
 }
