@@ -28,11 +28,11 @@ struct Environment : ::testing::Environment {
 };
 const auto *const environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-Outcome mpi(int ranks, std::vector<std::string> args) {
+Outcome mpi(int ranks, std::vector<std::string> args, const std::string &input = "") {
     std::vector<std::string> command{MPIRUN, "--oversubscribe", "-x", "SPARSE_INTERP_SLOW", "-x", "ASAN_OPTIONS",
                                      "-n", std::to_string(ranks), SPARSE_INTERP_MPI};
     command.insert(command.end(), args.begin(), args.end());
-    return run_command(command);
+    return run_command(command, input);
 }
 
 std::string box(const char *file, const char *symbol) { return std::string(file) + ":" + symbol; }
@@ -161,6 +161,17 @@ TEST(Checkpoint, ForeignOrDamagedRefused) {
     EXPECT_NE(r.err.find("no checkpoint of a job"), std::string::npos) << r.err;
     remove_tree(dir);
     remove_tree(other);
+}
+
+TEST(Input, StandardInputReachesEveryRank) {
+    const std::string text = "(x - 3*y)^4 + 2";
+    const Outcome one = run({"--quiet", "-"}, text);
+    ASSERT_EQ(one.status, 0);
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--quiet", "-"}, {"--quiet", "--file", "-"}}) {
+        const Outcome r = mpi(3, args, text);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, one.out);
+    }
 }
 
 TEST(Usage, HelpNamesTheCheckpointAndBadInputIsStatusTwo) {

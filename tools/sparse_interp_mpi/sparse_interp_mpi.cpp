@@ -376,10 +376,13 @@ std::string job_text(int argc, char **argv) {
         }
         if (a == "--quiet") continue;
         text += (text.empty() ? "" : " ") + a;
-        if (a == "--black-box" && i + 1 < argc) {
+        if ((a == "--black-box" || a == "--file") && i + 1 < argc) {
+            // A file by its contents (an expression read from standard input
+            // comes through a file of another name each run).
             std::string file = argv[i + 1];
             const size_t colon = file.rfind(':'), slash = file.rfind('/');
-            if (colon != std::string::npos && (slash == std::string::npos || colon > slash)) file.resize(colon);
+            if (a == "--black-box" && colon != std::string::npos && (slash == std::string::npos || colon > slash))
+                file.resize(colon);
             FILE *in = fopen(file.c_str(), "rb");
             uint64_t h = fnv1a(nullptr, 0);
             if (in) {
@@ -388,7 +391,8 @@ std::string job_text(int argc, char **argv) {
                 while ((n = fread(buf, 1, sizeof buf, in)) > 0) h = fnv1a(buf, n, h);
                 fclose(in);
             }
-            text += " " + file + " (checksum " + std::to_string(h) + ")";
+            text += (a == "--file" ? " (checksum " : " " + std::string(argv[i + 1]) + " (checksum ") +
+                    std::to_string(h) + ")";
             ++i;
         }
     }
@@ -408,6 +412,41 @@ int main(int argc, char **argv) {
         MPI_Finalize();
         return 1;
     }
+    // EXPR on standard input reaches rank 0 only: it gives the text to every
+    // rank, which reads it from a file of its own.
+    std::vector<char *> args(argv, argv + argc);
+    std::string input_file;
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "-") == 0) {
+            std::string text;
+            if (rank == 0) {
+                char buf[1 << 16];
+                size_t n;
+                while ((n = fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
+            }
+            UINT64 size = text.size();
+            MPI_Bcast(&size, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+            text.resize(size);
+            MPI_Bcast(&text[0], (int)size, MPI_CHAR, 0, MPI_COMM_WORLD);
+            char path[] = "/tmp/sparse-interp-mpi-input-XXXXXX";
+            const int fd = mkstemp(path);
+            if (fd >= 0) {
+                if (write(fd, text.data(), text.size()) != (ssize_t)text.size()) path[0] = '\0';
+                close(fd);
+                input_file = path;
+            }
+            static char file_option[] = "--file";
+            if (i > 1 && strcmp(argv[i - 1], "--file") == 0) {
+                args[i] = &input_file[0];
+            } else {
+                args[i] = file_option;
+                args.insert(args.begin() + i + 1, &input_file[0]);
+            }
+            break;
+        }
+    argc = (int)args.size();
+    args.push_back(nullptr);
+    argv = args.data();
     std::string checkpoint_dir;
     Killer killer;
     int worker_status = 0;  // the exit status of a rank but 0, as rank 0 gives it
@@ -457,6 +496,7 @@ int main(int argc, char **argv) {
         return status;
     };
     const int status = tool_main(argc, argv, hooks);
+    if (!input_file.empty()) unlink(input_file.c_str());
     MPI_Finalize();
     return rank == 0 ? status : std::max(status, worker_status);
 }
