@@ -267,6 +267,37 @@ std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, int k, std::set<UINT6
     }
 }
 
+// The field of the next further prime for a support of t terms.
+Field *further_field(std::mt19937_64 &rng, std::set<UINT64> &used, const Kronecker &K, size_t t) {
+    const std::pair<UINT64, UINT64> q = draw_field(rng, K.fits ? size_bits(K) : further_order_bits(t), used);
+    return new Field(q.first, rng, q.second);
+}
+
+// The exponents of a further prime's point on the random route.
+void draw_exponents(std::mt19937_64 &local, const Field &F, std::vector<UINT64> &spoint) {
+    for (UINT64 &sv : spoint) sv = local() % F.order();
+}
+
+// The first further prime's sequence as coefficients() will draw it, with
+// rng and used as they are after the first prime's field (the random route
+// draws the exponents of the first prime's point next, n words).
+std::function<ProbeSequence(long)> further_guess(const std::mt19937_64 &rng, const std::set<UINT64> &used,
+                                                 const Kronecker &K, int nvars) {
+    return [rng, used, K, nvars](long t) {
+        std::mt19937_64 r = rng;
+        std::set<UINT64> u = used;
+        if (!K.fits) r.discard(nvars);
+        const std::unique_ptr<Field> F(further_field(r, u, K, (size_t)std::max(t, 1L)));
+        std::vector<UINT64> spoint = K.radix;
+        if (!K.fits) {
+            std::mt19937_64 local(r());
+            spoint.resize(nvars);
+            draw_exponents(local, *F, spoint);
+        }
+        return ProbeSequence{F->p(), point_of(*F, spoint)};
+    };
+}
+
 // The order to work with modulo a given prime P, or 0 when none serves.
 // Under the Kronecker map: the 2-part of P - 1 when it covers the size, else
 // P - 1 when smooth and large enough. On the random route: the 2-part when
@@ -635,9 +666,7 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
         std::vector<std::unique_ptr<Field>> fields;
         std::vector<uint64_t> seeds;
         for (long b = 0; b < batch; ++b) {
-            const std::pair<UINT64, UINT64> q =
-                draw_field(rng, K.fits ? size_bits(K) : further_order_bits(t), used);
-            fields.emplace_back(new Field(q.first, rng, q.second));
+            fields.emplace_back(further_field(rng, used, K, t));
             if (!K.fits) seeds.push_back(rng());
         }
         std::vector<std::vector<UINT64>> residues(batch);
@@ -656,7 +685,7 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
             std::vector<UINT64> spoint(sup.nvars);
             for (int draw = 0;; ++draw) {
                 if (draw == 16) throw Failure("internal error: monomial values keep meeting at further primes");
-                for (UINT64 &sv : spoint) sv = local() % F.order();
+                draw_exponents(local, F, spoint);
                 if (known_support(f, F, spoint, sup, inner, s, residues[b], eval_time[b], solve_time[b])) return;
             }
         });
@@ -807,6 +836,7 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
             const std::pair<UINT64, UINT64> first =
                 direct ? std::make_pair(s.modulus, direct_order) : draw_field(rng, first_bits, used);
             Field F1(first.first, rng, first.second);
+            if (s.probes && !direct) s.probes->ahead(further_guess(rng, used, K, problem.nvars));
             Support sup = K.fits ? first_prime_kronecker(f, F1, K, problem.log2_coeff, s, times)
                                  : first_prime_random(f, F1, problem.degree, rng, problem.log2_coeff, s, times);
             const int n = problem.nvars;

@@ -108,6 +108,12 @@ struct Progress {
 
 struct Settings;
 
+// A sequence of probes f(alpha^i) mod p, i = 0, 1, ...
+struct ProbeSequence {
+    UINT64 p = 0;
+    std::vector<UINT64> alpha;
+};
+
 // Where the probes of a recovery are drawn, when not in place: elsewhere
 // (other processes, other machines), or read back from an earlier run. A
 // range of probes is given by words: the prime, the point and its shift, and
@@ -120,6 +126,14 @@ public:
     // several threads at once when the recovery serves primes in parallel.
     virtual void draw(const BlackBox &f, UINT64 p, const std::vector<UINT64> &alpha, const UINT64 *shift, long from,
                       long to, UINT64 *out, int threads, const Settings &s) = 0;
+    // Before the probes of the first prime: the sequence of the first
+    // further prime as it will be drawn once the first prime's steps are
+    // done, for a support of `terms` terms (on the random route the order of
+    // its point depends on that). A guess to probe it early, while those steps
+    // run: should the recovery take another way (another attempt, no further
+    // prime), these probes are never asked for. The function may be called
+    // from any thread, any number of times, after this call returns.
+    virtual void ahead(std::function<ProbeSequence(long terms)> further) { (void)further; }
 };
 
 struct Settings {

@@ -117,15 +117,25 @@ int serve(const BlackBox &f, int threads, Killer &killer) {
 
 // Rank 0's side: the engine's probes, cut into units for every rank. One
 // thread of its own speaks MPI (sends units, receives values); the engine's
-// thread evaluates units too while it waits for a range.
+// thread evaluates units too while it waits for a range. Ranks that the
+// range leaves idle look ahead: first a little further along the sequence
+// being drawn (its next batch, after Berlekamp-Massey), then the first
+// further prime's sequence, which the recovery asks for once the first
+// prime's steps are done.
 class Coordinator : public Probes {
 public:
     Coordinator(int ranks, Checkpoint *checkpoint, std::vector<ProbeUnit> kept, Killer &killer)
         : ranks_(ranks), checkpoint_(checkpoint), killer_(killer), in_flight_(ranks, 0) {
-        for (ProbeUnit &u : kept) stored_[u.key][u.from] = std::move(u.values);
+        for (ProbeUnit &u : kept) {
+            read_back_ += (long)u.values.size();
+            stored_[u.key][u.from] = std::move(u.values);
+        }
         if (ranks_ > 1) thread_ = std::thread([this] { talk(); });
     }
     ~Coordinator() override { finish(1); }
+
+    long read_back() const { return read_back_; }
+    long drawn() const { return drawn_; }
 
     // Waits for the units still out, then tells every rank to stop with
     // this exit status.
@@ -134,33 +144,44 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_);
             pending_.clear();
+            further_ = nullptr;
             stopping_ = true;
         }
         thread_.join();
         stop_ranks(ranks_, exit_status);
     }
 
-    long read_back() const { return read_back_; }
-    long drawn() const { return drawn_; }
+    void ahead(std::function<ProbeSequence(long terms)> further) override {
+        std::lock_guard<std::mutex> lock(m_);
+        further_ = std::move(further);
+        first_.reset();
+        first_length_ = 0;
+        further_key_.reset();
+        further_stale_ = true;
+    }
 
     void draw(const BlackBox &f, UINT64 p, const std::vector<UINT64> &alpha, const UINT64 *shift, long from, long to,
               UINT64 *out, int threads, const Settings &s) override {
         std::lock_guard<std::mutex> one(draw_lock_);  // primes served in parallel come one range at a time
         if (to <= from) return;
-        ProbeKey key{p, alpha, shift ? std::vector<UINT64>(shift, shift + alpha.size()) : std::vector<UINT64>()};
+        auto key = std::make_shared<const ProbeKey>(
+            ProbeKey{p, alpha, shift ? std::vector<UINT64>(shift, shift + alpha.size()) : std::vector<UINT64>()});
         std::unique_lock<std::mutex> lock(m_);
-        if (!(key == key_)) {
+        if (!key_ || !(*key == *key_)) {
+            cache_.clear();  // what the engine drew it has
             key_ = key;
-            ++generation_;
-            cache_.clear();
-            auto kept = stored_.find(key);
+            auto kept = stored_.find(*key);
             if (kept != stored_.end()) {
-                for (const auto &c : kept->second) read_back_ += (long)c.second.size();
                 cache_ = std::move(kept->second);
                 stored_.erase(kept);
             }
+            if (further_ && !first_) first_ = key;  // the first prime's sequence
         }
-        pending_.clear();  // units looked ahead but not sent: the range below says what is needed
+        if (first_ && *first_ == *key_) {
+            first_length_ = std::max(first_length_, to);
+            further_stale_ = true;  // the guess follows the length
+        }
+        pending_.clear();  // what was looked ahead but not sent: the range below says what is needed
         from_ = from;
         to_ = to;
         out_ = out;
@@ -168,26 +189,22 @@ public:
         filled_.assign((size_t)(to - from), 0);
         missing_ = to - from;
         for (const auto &c : cache_) fill(c.first, c.second);
-        // What neither the cache nor a unit on its way covers, in units.
         std::vector<char> covered(filled_);
-        for (const auto &u : out_units_)
-            if (u.second.generation == generation_)
-                for (long i = std::max(from, u.second.from); i < std::min(to, u.second.to); ++i) covered[i - from] = 1;
-        cut(covered, from, to);
-        // The engine's thread takes units too, until all are out; then waits.
-        while (missing_ > 0) {
-            if (!failure_.empty()) break;
-            if (!pending_.empty()) {
-                const std::pair<long, long> u = pending_.front();
+        cover(covered, from, to);
+        cut(covered, key_, from, to, unit_size(to - from));
+        // The engine's thread takes units of the range too, until all are
+        // out; then it waits for the others.
+        while (missing_ > 0 && failure_.empty()) {
+            if (!pending_.empty() && pending_.front().key == key_) {
+                const Pending u = pending_.front();
                 pending_.pop_front();
-                const uint64_t generation = generation_;
                 lock.unlock();
-                Words values((size_t)(u.second - u.first));
+                Words values((size_t)(u.to - u.from));
                 const auto t0 = Clock::now();
-                probe_range(f, p, alpha.data(), shift, alpha.size(), u.first, u.second, values.data(), threads, s);
+                probe_range(f, p, alpha.data(), shift, alpha.size(), u.from, u.to, values.data(), threads, s);
                 const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
                 lock.lock();
-                deliver(generation, key, u.first, std::move(values), seconds, false);
+                deliver(*u.key, u.from, std::move(values), seconds);
                 killer_.count();
                 continue;
             }
@@ -200,30 +217,21 @@ public:
             failure_.clear();
             throw BoxError(m);
         }
-        // Look ahead: the next batch of a sequence starts where this one ends.
-        if (ranks_ > 1) {
-            const long ahead = std::max(to - from, 16L) * 3 / 2;
-            std::vector<char> none((size_t)ahead, 0);
-            for (const auto &c : cache_)
-                for (long i = std::max(to, c.first); i < std::min(to + ahead, c.first + (long)c.second.size()); ++i)
-                    none[i - to] = 1;
-            for (const auto &u : out_units_)
-                if (u.second.generation == generation_)
-                    for (long i = std::max(to, u.second.from); i < std::min(to + ahead, u.second.to); ++i)
-                        none[i - to] = 1;
-            cut(none, to, to + ahead);
-        }
     }
 
 private:
+    struct Pending {
+        std::shared_ptr<const ProbeKey> key;
+        long from, to;
+    };
     struct OutUnit {
-        uint64_t generation;
-        ProbeKey key;
+        std::shared_ptr<const ProbeKey> key;
         long from, to;
         int rank;
     };
 
-    // Copies what the values (probes start, start + 1, ...) give the range being drawn.
+    // Copies what the values (probes start, start + 1, ...) give the range
+    // being drawn.
     void fill(long start, const Words &values) {
         if (!out_) return;
         const long lo = std::max(from_, start), hi = std::min(to_, start + (long)values.size());
@@ -238,9 +246,20 @@ private:
         if (progress_) progress_->done += added;
     }
 
+    // Marks in covered (over [from, to) of the sequence being drawn) what
+    // its values at hand and its units on their way give.
+    void cover(std::vector<char> &covered, long from, long to) const {
+        for (const auto &c : cache_)
+            for (long i = std::max(from, c.first); i < std::min(to, c.first + (long)c.second.size()); ++i)
+                covered[i - from] = 1;
+        for (const auto &u : out_units_)
+            if (*u.second.key == *key_)
+                for (long i = std::max(from, u.second.from); i < std::min(to, u.second.to); ++i) covered[i - from] = 1;
+    }
+
     // The runs of zeros of `covered` (over [from, to)) as pending units.
-    void cut(const std::vector<char> &covered, long from, long to) {
-        const long size = unit_size(to - from);
+    void cut(const std::vector<char> &covered, const std::shared_ptr<const ProbeKey> &key, long from, long to,
+             long size) {
         for (long i = from; i < to;) {
             if (covered[i - from]) {
                 ++i;
@@ -248,20 +267,58 @@ private:
             }
             long j = i;
             while (j < to && !covered[j - from] && j - i < size) ++j;
-            pending_.emplace_back(i, j);
+            pending_.push_back({key, i, j});
             i = j;
         }
     }
 
-    // Probes a unit: about a tenth of a second of work, and at least two
-    // units per rank in a range.
+    // Probes in a unit: about a tenth of a second of work, and at least
+    // two units per rank in a range of that size.
     long unit_size(long range) const {
         long size = per_probe_ > 0 ? (long)(0.1 / per_probe_) : 16;
         size = std::min(size, (range + 2 * ranks_ - 1) / (2 * ranks_));
         return std::max(1L, std::min(size, 1L << 16));
     }
 
-    void deliver(uint64_t generation, const ProbeKey &key, long from, Words values, double seconds, bool remote) {
+    // Work for idle ranks, when nothing of the range is left to hand out:
+    // two units per rank further along the sequence being drawn, then the
+    // first further prime's sequence up to half the first prime's (the
+    // number of terms is at most that).
+    void look_ahead() {
+        if (!key_ || stopping_) return;
+        const long size = unit_size(1L << 40);
+        const long end = to_ + 2 * (ranks_ - 1) * size;
+        if (seq_ahead_ < to_) seq_ahead_ = to_;
+        if (!seq_key_ || !(*seq_key_ == *key_)) seq_key_ = key_, seq_ahead_ = to_;
+        if (seq_ahead_ < end) {
+            std::vector<char> covered((size_t)(end - seq_ahead_), 0);
+            cover(covered, seq_ahead_, end);
+            cut(covered, key_, seq_ahead_, end, size);
+            seq_ahead_ = end;
+            if (!pending_.empty()) return;
+        }
+        if (!further_ || !first_ || first_length_ < 2) return;
+        if (further_stale_) {
+            const ProbeSequence q = further_(first_length_ / 2);
+            if (!further_key_ || !(ProbeKey{q.p, q.alpha, {}} == *further_key_)) {
+                further_key_ = std::make_shared<const ProbeKey>(ProbeKey{q.p, q.alpha, {}});
+                further_ahead_ = 0;
+            }
+            further_stale_ = false;
+        }
+        if (*further_key_ == *key_) return;  // asked for already
+        const long limit = first_length_ / 2;
+        const std::map<long, Words> &have = stored_[*further_key_];
+        while (further_ahead_ < limit && pending_.size() < (size_t)ranks_) {
+            long lo = further_ahead_, hi = std::min(limit, lo + size);
+            for (const auto &c : have)  // skip what the checkpoint has
+                if (c.first <= lo && lo < c.first + (long)c.second.size()) lo = c.first + (long)c.second.size();
+            if (lo < hi) pending_.push_back({further_key_, lo, hi});
+            further_ahead_ = std::max(hi, lo);
+        }
+    }
+
+    void deliver(const ProbeKey &key, long from, Words values, double seconds) {
         if (!values.empty()) {
             const double each = seconds / (double)values.size();
             per_probe_ = per_probe_ > 0 ? 0.7 * per_probe_ + 0.3 * each : each;
@@ -272,11 +329,12 @@ private:
             } catch (const std::exception &e) {
                 if (failure_.empty()) failure_ = e.what();
             }
-        if (generation == generation_) {
+        if (key_ && key == *key_) {
             fill(from, values);
             cache_[from] = std::move(values);
-        }
-        (void)remote;
+        } else if (further_key_ && key == *further_key_) {
+            stored_[key][from] = std::move(values);
+        }  // else looked ahead in vain (and kept in the checkpoint)
         cv_.notify_all();
     }
 
@@ -288,13 +346,15 @@ private:
             std::vector<std::pair<int, Words>> sends;
             if (!stopping_)
                 for (int r = 1; r < ranks_; ++r)
-                    while (in_flight_[r] < 2 && !pending_.empty()) {
-                        const std::pair<long, long> u = pending_.front();
+                    while (in_flight_[r] < 2) {
+                        if (pending_.empty()) look_ahead();
+                        if (pending_.empty()) break;
+                        const Pending u = pending_.front();
                         pending_.pop_front();
                         const UINT64 id = next_id_++;
-                        out_units_[id] = {generation_, key_, u.first, u.second, r};
+                        out_units_[id] = {u.key, u.from, u.to, r};
                         ++in_flight_[r];
-                        sends.emplace_back(r, unit_message(id, key_, u.first, u.second));
+                        sends.emplace_back(r, unit_message(id, *u.key, u.from, u.to));
                     }
             if (stopping_ && out_units_.empty()) break;
             lock.unlock();
@@ -314,7 +374,7 @@ private:
                 std::string m((size_t)count, '\0');
                 MPI_Recv(&m[0], count, MPI_CHAR, st.MPI_SOURCE, kErrorTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
                 lock.lock();
-                // The unit of that rank is lost with the run: forget the oldest one it had.
+                // The rank's oldest unit (a rank answers in order) is lost with the run.
                 for (auto it = out_units_.begin(); it != out_units_.end(); ++it)
                     if (it->second.rank == st.MPI_SOURCE) {
                         out_units_.erase(it);
@@ -323,6 +383,7 @@ private:
                 --in_flight_[st.MPI_SOURCE];
                 if (failure_.empty()) failure_ = m;
                 pending_.clear();
+                further_ = nullptr;
                 cv_.notify_all();
                 continue;
             }
@@ -333,7 +394,7 @@ private:
             const OutUnit u = it->second;
             out_units_.erase(it);
             --in_flight_[u.rank];
-            deliver(u.generation, u.key, u.from, Words(w.begin() + 2, w.end()), (double)w[1] * 1e-9, true);
+            deliver(*u.key, u.from, Words(w.begin() + 2, w.end()), (double)w[1] * 1e-9);
         }
     }
 
@@ -344,11 +405,10 @@ private:
     std::condition_variable cv_;
     std::thread thread_;
     bool stopping_ = false;
-    std::string failure_;  // a black box's message from another rank
-    // The sequence being drawn (generation counts the changes), the values
-    // of it at hand (start -> values), and those kept of others.
-    ProbeKey key_;
-    uint64_t generation_ = 0;
+    std::string failure_;  // a black box's message from another rank, or the checkpoint's
+    // The sequence being drawn, its values at hand (start -> values), and
+    // those of other sequences (the checkpoint's, those looked ahead).
+    std::shared_ptr<const ProbeKey> key_;
     std::map<long, Words> cache_;
     std::map<ProbeKey, std::map<long, Words>> stored_;
     // The range being drawn: [from_, to_) into out_ (NULL: none).
@@ -356,12 +416,19 @@ private:
     UINT64 *out_ = nullptr;
     std::vector<char> filled_;
     Progress *progress_ = nullptr;
-    std::deque<std::pair<long, long>> pending_;  // units to hand out
-    std::map<UINT64, OutUnit> out_units_;      // units sent, by id
-    std::vector<int> in_flight_;                 // per rank
-    uint64_t next_id_ = 0;
+    // Looking ahead: along the sequence seq_key_ up to seq_ahead_; the first
+    // prime's sequence (first_, drawn up to first_length_) and the first
+    // further prime's (further_key_, handed out up to further_ahead_).
+    std::shared_ptr<const ProbeKey> seq_key_, first_, further_key_;
+    long seq_ahead_ = 0, first_length_ = 0, further_ahead_ = 0;
+    bool further_stale_ = true;  // further_key_ to be guessed again
+    std::function<ProbeSequence(long)> further_;
+    std::deque<Pending> pending_;           // units to hand out
+    std::map<UINT64, OutUnit> out_units_;  // units sent, by id
+    std::vector<int> in_flight_;           // per rank
+    UINT64 next_id_ = 0;
     double per_probe_ = 0;  // seconds, a running mean
-    long read_back_ = 0, drawn_ = 0;  // probes of the checkpoint used, probes drawn
+    long read_back_ = 0, drawn_ = 0;  // probes found in the checkpoint, probes drawn
 };
 
 // The arguments that fix the probes: all but where the checkpoint is and
