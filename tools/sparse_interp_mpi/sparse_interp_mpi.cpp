@@ -281,25 +281,25 @@ private:
     }
 
     // Work for idle ranks, when nothing of the range is left to hand out:
-    // two units per rank further along the sequence being drawn, then the
-    // first further prime's sequence up to half the first prime's (the
-    // number of terms is at most that).
+    // a unit per rank further along the first prime's sequence (the only
+    // one drawn in growing batches), then the first further prime's
+    // sequence up to half the first prime's less the margin of
+    // Berlekamp-Massey (the number of terms is at most that).
     void look_ahead() {
         if (!key_ || stopping_) return;
         const long size = unit_size(1L << 40);
-        const long end = to_ + 2 * (ranks_ - 1) * size;
+        const long end = to_ + (ranks_ - 1) * size;
         if (seq_ahead_ < to_) seq_ahead_ = to_;
-        if (!seq_key_ || !(*seq_key_ == *key_)) seq_key_ = key_, seq_ahead_ = to_;
-        if (seq_ahead_ < end) {
+        if (first_ && *first_ == *key_ && seq_ahead_ < end) {
             std::vector<char> covered((size_t)(end - seq_ahead_), 0);
             cover(covered, seq_ahead_, end);
             cut(covered, key_, seq_ahead_, end, size);
             seq_ahead_ = end;
             if (!pending_.empty()) return;
         }
-        if (!further_ || !first_ || first_length_ < 2) return;
+        if (!further_ || !first_ || first_length_ < 16) return;
         if (further_stale_) {
-            const ProbeSequence q = further_(first_length_ / 2);
+            const ProbeSequence q = further_(first_length_ / 2 - 4);
             if (!further_key_ || !(ProbeKey{q.p, q.alpha, {}} == *further_key_)) {
                 further_key_ = std::make_shared<const ProbeKey>(ProbeKey{q.p, q.alpha, {}});
                 further_ahead_ = 0;
@@ -307,7 +307,7 @@ private:
             further_stale_ = false;
         }
         if (*further_key_ == *key_) return;  // asked for already
-        const long limit = first_length_ / 2;
+        const long limit = first_length_ / 2 - 4;
         const std::map<long, Words> &have = stored_[*further_key_];
         while (further_ahead_ < limit && pending_.size() < (size_t)ranks_) {
             long lo = further_ahead_, hi = std::min(limit, lo + size);
@@ -416,10 +416,10 @@ private:
     UINT64 *out_ = nullptr;
     std::vector<char> filled_;
     Progress *progress_ = nullptr;
-    // Looking ahead: along the sequence seq_key_ up to seq_ahead_; the first
+    // Looking ahead: along the first prime's sequence up to seq_ahead_; the first
     // prime's sequence (first_, drawn up to first_length_) and the first
     // further prime's (further_key_, handed out up to further_ahead_).
-    std::shared_ptr<const ProbeKey> seq_key_, first_, further_key_;
+    std::shared_ptr<const ProbeKey> first_, further_key_;
     long seq_ahead_ = 0, first_length_ = 0, further_ahead_ = 0;
     bool further_stale_ = true;  // further_key_ to be guessed again
     std::function<ProbeSequence(long)> further_;
