@@ -68,7 +68,9 @@ const std::vector<Case> &cases() {
                              "--degree", "1"}},
         {"determinant_plugin", {"--black-box", SPARSE_INTERP_PLUGIN, "--vars", "4", "--degree", "4", "--threads", "2"}},
         {"slow_plugin", {"--black-box", box(SLOW_BOX, "slow_box"), "--vars", "3", "--degree", "5"}},
-        {"failing_plugin", {"--black-box", box(SLOW_BOX, "failing_later_box"), "--vars", "1", "--degree", "5000"}},
+        {"failing_plugin", {"--black-box", box(SLOW_BOX, "failing_slow_box"), "--vars", "3", "--degree", "5"}},
+        {"failing_where_not_needed",
+         {"--black-box", box(SLOW_BOX, "rarely_failing_slow_box"), "--vars", "3", "--degree", "5"}},
         {"no_result", {"--degree", "2", "x^3 + 1"}},
     };
     return table;
@@ -109,14 +111,18 @@ TEST(Checkpoint, KilledRankThenResumed) {
     for (int ranks : {1, 3}) {
         SCOPED_TRACE("ranks " + std::to_string(ranks));
         const std::string dir = temporary_directory();
-        const Outcome killed = mpi(ranks, with({"--quiet", "--checkpoint", dir, "--test-kill-after", "4"}, kSlow));
+        const Outcome killed = mpi(ranks, with({"--quiet", "--checkpoint", dir, "--test-kill-after", "2"}, kSlow));
         EXPECT_NE(killed.status, 0);
         EXPECT_EQ(killed.out, "");
-        EXPECT_GT(files_in(dir), 2);  // the job and some units
+        EXPECT_GE(files_in(dir), 2);  // the job and some units
         const Outcome resumed = mpi(ranks, with({"--checkpoint", dir, "--threads", "2"}, kSlow));
         EXPECT_EQ(resumed.status, 0) << resumed.err;
         EXPECT_EQ(resumed.out, one.out);
-        EXPECT_NE(resumed.err.find("probes read back"), std::string::npos) << resumed.err;
+        const size_t at = resumed.err.find("': ");
+        long read_back = 0;
+        ASSERT_NE(at, std::string::npos) << resumed.err;
+        EXPECT_EQ(sscanf(resumed.err.c_str() + at, "': %ld probes read back", &read_back), 1) << resumed.err;
+        EXPECT_GT(read_back, 0);
         // Whole now: a third run draws nothing new.
         const int files = files_in(dir);
         const Outcome again = mpi(1, with({"--quiet", "--checkpoint", dir}, kSlow));

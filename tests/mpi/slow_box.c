@@ -90,16 +90,29 @@ int slow_box(void *ctx, const uint64_t *points, long count, uint64_t *values, ui
     return 0;
 }
 
-/* Fails on every call after the first few thousand points, with its own
- * message (a device lost half-way through a run). */
-int failing_later_box(void *ctx, const uint64_t *points, long count, uint64_t *values, uint64_t p) {
-    static long seen;
+/* slow_box, but failing at the points whose first coordinate is 0 mod m,
+ * with its own message: a device lost part-way through a run, at the same
+ * points in every run of a seed. */
+static int failing_at(long m, const uint64_t *points, long count, uint64_t *values, uint64_t p) {
     long i;
+    pthread_once(&once, setup);
+    for (i = 0; ready && i < count; ++i)
+        if (points[i * vars] % (uint64_t)m == 0) {
+            sparseinterp_box_error("the device was lost");
+            return 5;
+        }
+    return slow_box(NULL, points, count, values, p);
+}
+
+/* One point in 32: a run fails early. */
+int failing_slow_box(void *ctx, const uint64_t *points, long count, uint64_t *values, uint64_t p) {
     (void)ctx;
-    if (__atomic_add_fetch(&seen, count, __ATOMIC_RELAXED) > 2000) {
-        sparseinterp_box_error("the device was lost");
-        return 5;
-    }
-    for (i = 0; i < count; ++i) values[i] = (uint64_t)(((wide)points[i] * points[i] + 1) % p);
-    return 0;
+    return failing_at(32, points, count, values, p);
+}
+
+/* One point in 128: with seed 1 the run of sparse-interp needs none of them,
+ * and sparse-interp-mpi may meet some only in units it looks ahead. */
+int rarely_failing_slow_box(void *ctx, const uint64_t *points, long count, uint64_t *values, uint64_t p) {
+    (void)ctx;
+    return failing_at(128, points, count, values, p);
 }

@@ -195,7 +195,7 @@ public:
         // The engine's thread takes units of the range too, until all are
         // out; then it waits for the others.
         while (missing_ > 0 && failure_.empty()) {
-            if (!pending_.empty() && pending_.front().key == key_) {
+            if (!pending_.empty() && pending_.front().key == key_ && pending_.front().to <= to) {  // not looked ahead
                 const Pending u = pending_.front();
                 pending_.pop_front();
                 lock.unlock();
@@ -286,7 +286,7 @@ private:
     // sequence up to half the first prime's less the margin of
     // Berlekamp-Massey (the number of terms is at most that).
     void look_ahead() {
-        if (!key_ || stopping_) return;
+        if (!key_ || stopping_ || !looking_ahead_) return;
         const long size = unit_size(1L << 40);
         const long end = to_ + (ranks_ - 1) * size;
         if (seq_ahead_ < to_) seq_ahead_ = to_;
@@ -374,16 +374,25 @@ private:
                 std::string m((size_t)count, '\0');
                 MPI_Recv(&m[0], count, MPI_CHAR, st.MPI_SOURCE, kErrorTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
                 lock.lock();
-                // The rank's oldest unit (a rank answers in order) is lost with the run.
+                // The rank's oldest unit (a rank answers in order) failed.
+                // Within the range being drawn, the run fails as in place;
+                // looked ahead, it is dropped, and so is looking ahead; partly
+                // within, that part is drawn again alone.
                 for (auto it = out_units_.begin(); it != out_units_.end(); ++it)
                     if (it->second.rank == st.MPI_SOURCE) {
+                        const OutUnit u = it->second;
                         out_units_.erase(it);
+                        const bool drawn = out_ && *u.key == *key_;
+                        if (drawn && from_ <= u.from && u.to <= to_ && failure_.empty())
+                            failure_ = m;
+                        else if (drawn && u.from < to_ && u.to > from_)
+                            pending_.push_front({key_, std::max(u.from, from_), std::min(u.to, to_)});
                         break;
                     }
                 --in_flight_[st.MPI_SOURCE];
-                if (failure_.empty()) failure_ = m;
-                pending_.clear();
+                if (!failure_.empty()) pending_.clear();
                 further_ = nullptr;
+                looking_ahead_ = false;
                 cv_.notify_all();
                 continue;
             }
@@ -404,7 +413,7 @@ private:
     std::mutex draw_lock_, m_;
     std::condition_variable cv_;
     std::thread thread_;
-    bool stopping_ = false;
+    bool stopping_ = false, looking_ahead_ = true;  // the latter off after a unit looked ahead failed
     std::string failure_;  // a black box's message from another rank, or the checkpoint's
     // The sequence being drawn, its values at hand (start -> values), and
     // those of other sequences (the checkpoint's, those looked ahead).
