@@ -201,7 +201,13 @@ public:
                 lock.unlock();
                 Words values((size_t)(u.to - u.from));
                 const auto t0 = Clock::now();
-                probe_range(f, p, alpha.data(), shift, alpha.size(), u.from, u.to, values.data(), threads, s);
+                try {
+                    probe_range(f, p, alpha.data(), shift, alpha.size(), u.from, u.to, values.data(), threads, s);
+                } catch (...) {  // the black box failed, or the run was cancelled: out is the engine's no more
+                    lock.lock();
+                    out_ = nullptr;
+                    throw;
+                }
                 const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
                 lock.lock();
                 deliver(*u.key, u.from, std::move(values), seconds);
