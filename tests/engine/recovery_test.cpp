@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -707,5 +708,65 @@ TEST(RandomRoute, ModuloAPrime) {
         expect_same(want, recover_counted(terms, problem_of(8, 1000), s, times));
         EXPECT_EQ(times.check_prime == P, P == wide || P == (1ULL << 61) - 1);
         EXPECT_GT(times.shifted_values, 0);
+    }
+}
+
+// Probes drawn in place through the hook, every range recorded, and the
+// guess of the first further prime's sequence kept.
+class RecordingProbes : public Probes {
+public:
+    struct Range {
+        UINT64 p;
+        std::vector<UINT64> alpha, shift;
+        long from, to;
+    };
+    void draw(const BlackBox &f, UINT64 p, const std::vector<UINT64> &alpha, const UINT64 *shift, long from, long to,
+              UINT64 *out, int threads, const Settings &s) override {
+        std::lock_guard<std::mutex> lock(m_);
+        ranges.push_back({p, alpha, shift ? std::vector<UINT64>(shift, shift + alpha.size()) : std::vector<UINT64>(),
+                          from, to});
+        probe_range(f, p, alpha.data(), shift, alpha.size(), from, to, out, threads, s);
+    }
+    void ahead(std::function<ProbeSequence(long)> f) override { further = std::move(f); }
+    std::vector<Range> ranges;
+    std::function<ProbeSequence(long)> further;
+
+private:
+    std::mutex m_;
+};
+
+// Through the hook the result is the same, and the guess names the
+// sequence the recovery draws at its first further prime: [0, t) at that
+// prime and point, under the Kronecker map and on the random route, with
+// or without a coefficient bound, on one thread or several.
+TEST(Probes, HookGivesTheSameResultAndTheGuessIsTheFirstFurtherPrime) {
+    std::mt19937_64 rng(77);
+    for (int trial = 0; trial < 8; ++trial) {
+        const bool kronecker = trial % 2 == 0, bounded = trial % 4 >= 2;
+        const int n = 1 + (int)(rng() % 4), t = 1 + (int)(rng() % (n == 1 ? 8 : 40));
+        const std::vector<Term> terms = random_terms(rng, t, n, 7, 90);
+        Settings s;
+        s.kronecker = kronecker;
+        s.seed = rng();
+        s.threads = 1 + trial % 3;
+        const Problem pr = problem_of(n, 7, bounded ? 90 : -1);
+        const std::vector<Term> want = recover(terms, pr, s);
+        RecordingProbes probes;
+        s.probes = &probes;
+        expect_same(want, recover(terms, pr, s));
+        ASSERT_TRUE(probes.further) << "trial " << trial;
+        const ProbeSequence guess = probes.further((long)want.size());
+        const auto hit = std::find_if(probes.ranges.begin(), probes.ranges.end(), [&](const RecordingProbes::Range &r) {
+            return r.p == guess.p && r.alpha == guess.alpha && r.shift.empty();
+        });
+        ASSERT_NE(hit, probes.ranges.end()) << "trial " << trial;
+        EXPECT_EQ(hit->from, 0);
+        EXPECT_EQ(hit->to, (long)want.size());
+        // The first prime's sequence is drawn in growing batches, each from where the last ended.
+        EXPECT_EQ(probes.ranges[0].from, 0);
+        for (size_t k = 1; k < probes.ranges.size() && probes.ranges[k].p == probes.ranges[0].p &&
+                           probes.ranges[k].alpha == probes.ranges[0].alpha && probes.ranges[k].shift.empty();
+             ++k)
+            EXPECT_EQ(probes.ranges[k].from, probes.ranges[k - 1].to);
     }
 }
