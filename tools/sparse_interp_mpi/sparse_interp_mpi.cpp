@@ -7,8 +7,9 @@
 // units (a prime, its point and shift, a block of powers: words only), which
 // the other ranks and rank 0 itself evaluate, each on --threads threads.
 // While rank 0 works on the values of a sequence (the feedback polynomial
-// after each batch), the others go on probing that sequence past its end, so
-// that its next batch is mostly drawn already. With --checkpoint every
+// after each batch), the others go on probing that sequence past its end,
+// and then the first further prime's, which the engine names beforehand
+// (Probes::ahead). With --checkpoint every
 // finished unit is kept in DIR, and a run started again with the same
 // arguments reads them back instead of drawing them.
 #include <mpi.h>
