@@ -278,6 +278,19 @@ void draw_exponents(std::mt19937_64 &local, const Field &F, std::vector<UINT64> 
     for (UINT64 &sv : spoint) sv = local() % F.order();
 }
 
+// The sequence of a further prime as known_support draws it first: at
+// omega^radix under the Kronecker map, else at the first exponents drawn
+// from the prime's seed.
+ProbeSequence further_sequence(const Field &F, uint64_t seed, const Kronecker &K, int nvars) {
+    std::vector<UINT64> spoint = K.radix;
+    if (!K.fits) {
+        std::mt19937_64 local(seed);
+        spoint.resize(nvars);
+        draw_exponents(local, F, spoint);
+    }
+    return ProbeSequence{F.p(), point_of(F, spoint)};
+}
+
 // The first further prime's sequence as coefficients() will draw it, with
 // rng and used as they are after the first prime's field (the random route
 // draws the exponents of the first prime's point next, n words).
@@ -288,13 +301,7 @@ std::function<ProbeSequence(long)> further_guess(const std::mt19937_64 &rng, con
         std::set<UINT64> u = used;
         if (!K.fits) r.discard(nvars);
         const std::unique_ptr<Field> F(further_field(r, u, K, (size_t)std::max(t, 1L)));
-        std::vector<UINT64> spoint = K.radix;
-        if (!K.fits) {
-            std::mt19937_64 local(r());
-            spoint.resize(nvars);
-            draw_exponents(local, *F, spoint);
-        }
-        return ProbeSequence{F->p(), point_of(*F, spoint)};
+        return further_sequence(*F, K.fits ? 0 : r(), K, nvars);
     };
 }
 
@@ -668,6 +675,12 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
         for (long b = 0; b < batch; ++b) {
             fields.emplace_back(further_field(rng, used, K, t));
             if (!K.fits) seeds.push_back(rng());
+        }
+        if (s.probes) {
+            std::vector<ProbeSequence> next;
+            for (long b = 0; b < batch; ++b)
+                next.push_back(further_sequence(*fields[b], K.fits ? 0 : seeds[b], K, sup.nvars));
+            s.probes->batch(next, (long)t);
         }
         std::vector<std::vector<UINT64>> residues(batch);
         std::vector<double> eval_time(batch), solve_time(batch);

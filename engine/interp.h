@@ -134,6 +134,11 @@ public:
     // prime), these probes are never asked for. The function may be called
     // from any thread, any number of times, after this call returns.
     virtual void ahead(std::function<ProbeSequence(long terms)> further) { (void)further; }
+    // A batch of further primes is about to be drawn: their sequences, terms
+    // probes each (a point whose monomial values meet is drawn again, at
+    // another point), so that one can be probed while another's values are
+    // solved.
+    virtual void batch(const std::vector<ProbeSequence> &next, long terms) { (void)next, (void)terms; }
 };
 
 struct Settings {

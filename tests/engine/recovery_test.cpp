@@ -728,7 +728,11 @@ public:
         probe_range(f, p, alpha.data(), shift, alpha.size(), from, to, out, threads, s);
     }
     void ahead(std::function<ProbeSequence(long)> f) override { further = std::move(f); }
+    void batch(const std::vector<ProbeSequence> &next, long terms) override {
+        for (const ProbeSequence &q : next) batches.push_back({q, terms});
+    }
     std::vector<Range> ranges;
+    std::vector<std::pair<ProbeSequence, long>> batches;  // every sequence a batch named, and its length
     std::function<ProbeSequence(long)> further;
 
 private:
@@ -755,13 +759,18 @@ TEST(Probes, HookGivesTheSameResultAndTheGuessIsTheFirstFurtherPrime) {
         s.probes = &probes;
         expect_same(want, recover(terms, pr, s));
         ASSERT_TRUE(probes.further) << "trial " << trial;
-        const ProbeSequence guess = probes.further((long)want.size());
-        const auto hit = std::find_if(probes.ranges.begin(), probes.ranges.end(), [&](const RecordingProbes::Range &r) {
-            return r.p == guess.p && r.alpha == guess.alpha && r.shift.empty();
-        });
-        ASSERT_NE(hit, probes.ranges.end()) << "trial " << trial;
-        EXPECT_EQ(hit->from, 0);
-        EXPECT_EQ(hit->to, (long)want.size());
+        auto drawn = [&](const ProbeSequence &q, long terms) {
+            const auto hit = std::find_if(probes.ranges.begin(), probes.ranges.end(), [&](const RecordingProbes::Range &r) {
+                return r.p == q.p && r.alpha == q.alpha && r.shift.empty();
+            });
+            return hit != probes.ranges.end() && hit->from == 0 && hit->to == terms;
+        };
+        EXPECT_TRUE(drawn(probes.further((long)want.size()), (long)want.size())) << "trial " << trial;
+        // Every further prime is named by its batch beforehand (two per batch
+        // or more with the bound), and drawn as named.
+        ASSERT_FALSE(probes.batches.empty()) << "trial " << trial;
+        if (bounded) EXPECT_GE(probes.batches.size(), 2u);
+        for (const auto &b : probes.batches) EXPECT_TRUE(drawn(b.first, b.second)) << "trial " << trial;
         // The first prime's sequence is drawn in growing batches, each from where the last ended.
         EXPECT_EQ(probes.ranges[0].from, 0);
         for (size_t k = 1; k < probes.ranges.size() && probes.ranges[k].p == probes.ranges[0].p &&

@@ -145,6 +145,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_);
             pending_.clear();
+            queue_.clear();
             further_ = nullptr;
             stopping_ = true;
         }
@@ -159,6 +160,13 @@ public:
         first_length_ = 0;
         further_key_.reset();
         further_stale_ = true;
+    }
+
+    void batch(const std::vector<ProbeSequence> &next, long terms) override {
+        std::lock_guard<std::mutex> lock(m_);
+        queue_.clear();
+        for (const ProbeSequence &q : next)
+            queue_.push_back({std::make_shared<const ProbeKey>(ProbeKey{q.p, q.alpha, {}}), terms, 0});
     }
 
     void draw(const BlackBox &f, UINT64 p, const std::vector<UINT64> &alpha, const UINT64 *shift, long from, long to,
@@ -230,6 +238,10 @@ private:
     struct Pending {
         std::shared_ptr<const ProbeKey> key;
         long from, to;
+    };
+    struct Queued {  // a further prime's sequence named by its batch
+        std::shared_ptr<const ProbeKey> key;
+        long terms, handed;  // its length, and how far it is handed out
     };
     struct OutUnit {
         std::shared_ptr<const ProbeKey> key;
@@ -304,6 +316,20 @@ private:
             seq_ahead_ = end;
             if (!pending_.empty()) return;
         }
+        // The further primes of the batch being drawn, in order.
+        for (Queued &q : queue_) {
+            if (*q.key == *key_) continue;  // being drawn: its range says what is needed
+            const std::map<long, Words> &have = stored_[*q.key];
+            while (q.handed < q.terms && pending_.size() < (size_t)ranks_) {
+                long lo = q.handed;
+                const long hi = std::min(q.terms, lo + size);
+                for (const auto &c : have)
+                    if (c.first <= lo && lo < c.first + (long)c.second.size()) lo = c.first + (long)c.second.size();
+                if (lo < hi) pending_.push_back({q.key, lo, hi});
+                q.handed = std::max(hi, lo);
+            }
+            if (!pending_.empty()) return;
+        }
         if (!further_ || !first_ || first_length_ < 16) return;
         if (further_stale_) {
             const ProbeSequence q = further_(first_length_ / 2 - 4);
@@ -339,7 +365,8 @@ private:
         if (key_ && key == *key_) {
             fill(from, values);
             cache_[from] = std::move(values);
-        } else if (further_key_ && key == *further_key_) {
+        } else if ((further_key_ && key == *further_key_) ||
+                   std::any_of(queue_.begin(), queue_.end(), [&](const Queued &q) { return *q.key == key; })) {
             stored_[key][from] = std::move(values);
         }  // else looked ahead in vain (and kept in the checkpoint)
         cv_.notify_all();
@@ -439,6 +466,7 @@ private:
     long seq_ahead_ = 0, first_length_ = 0, further_ahead_ = 0;
     bool further_stale_ = true;  // further_key_ to be guessed again
     std::function<ProbeSequence(long)> further_;
+    std::vector<Queued> queue_;             // the batch of further primes being drawn
     std::deque<Pending> pending_;           // units to hand out
     std::map<UINT64, OutUnit> out_units_;  // units sent, by id
     std::vector<int> in_flight_;           // per rank
