@@ -54,27 +54,6 @@ void parallel_for(int threads, long count, long chunk, const std::function<void(
     if (error) std::rethrow_exception(error);
 }
 
-void probe_range(const BlackBox &f, UINT64 p, const UINT64 *alpha, const UINT64 *shift, size_t n, long from, long to,
-                 UINT64 *out, int threads, const Settings &s) {
-    const RECIP R = recip1(p);
-    Progress *progress = s.progress;
-    parallel_for(threads, to - from, 64, [&](long begin, long end) {
-        if (s.cancel && s.cancel->load(std::memory_order_relaxed)) throw Cancelled();
-        std::vector<UINT64> power(n), points(n * (size_t)(end - begin) + 1);
-        for (size_t v = 0; v < n; ++v) {
-            power[v] = powmodP64s(alpha[v], from + begin, p, R);
-            if (shift) power[v] = mulrec64(power[v], shift[v], R);
-        }
-        for (long i = begin; i < end; ++i)
-            for (size_t v = 0; v < n; ++v) {
-                points[(size_t)(i - begin) * n + v] = power[v];
-                power[v] = mulrec64(power[v], alpha[v], R);
-            }
-        f.evaluate(points.data(), (int)(end - begin), out + begin, p);
-        if (progress) progress->done += end - begin;
-    });
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -145,6 +124,31 @@ std::vector<UINT64> point_of(const Field &F, const std::vector<UINT64> &s) {
     for (UINT64 sv : s) alpha.push_back(F.pow(F.omega(), sv));
     return alpha;
 }
+
+}  // namespace
+
+void probe_range(const BlackBox &f, UINT64 p, const UINT64 *alpha, const UINT64 *shift, size_t n, long from, long to,
+                 UINT64 *out, int threads, const Settings &s) {
+    const RECIP R = recip1(p);
+    Progress *progress = s.progress;
+    parallel_for(threads, to - from, 64, [&](long begin, long end) {
+        poll(s);
+        std::vector<UINT64> power(n), points(n * (size_t)(end - begin) + 1);
+        for (size_t v = 0; v < n; ++v) {
+            power[v] = powmodP64s(alpha[v], from + begin, p, R);
+            if (shift) power[v] = mulrec64(power[v], shift[v], R);
+        }
+        for (long i = begin; i < end; ++i)
+            for (size_t v = 0; v < n; ++v) {
+                points[(size_t)(i - begin) * n + v] = power[v];
+                power[v] = mulrec64(power[v], alpha[v], R);
+            }
+        f.evaluate(points.data(), (int)(end - begin), out + begin, p);
+        if (progress) progress->done += end - begin;
+    });
+}
+
+namespace {
 
 // The probes of the recovery: in place, or where Settings::probes draws them.
 void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &alpha, const UINT64 *shift, long from,
