@@ -301,9 +301,10 @@ private:
 
     // Work for idle ranks, when nothing of the range is left to hand out:
     // a unit per rank further along the first prime's sequence (the only
-    // one drawn in growing batches), then the first further prime's
-    // sequence up to half the first prime's less the margin of
-    // Berlekamp-Massey (the number of terms is at most that).
+    // one drawn in growing batches), then the further primes of a batch
+    // named, or else the guess of the first further prime's sequence up to
+    // half the first prime's less the margin of Berlekamp-Massey (the
+    // number of terms is at most that).
     void look_ahead() {
         if (!key_ || stopping_ || !looking_ahead_) return;
         const long size = unit_size(1L << 40);
@@ -319,15 +320,7 @@ private:
         // The further primes of the batch being drawn, in order.
         for (Queued &q : queue_) {
             if (*q.key == *key_) continue;  // being drawn: its range says what is needed
-            const std::map<long, Words> &have = stored_[*q.key];
-            while (q.handed < q.terms && pending_.size() < (size_t)ranks_) {
-                long lo = q.handed;
-                const long hi = std::min(q.terms, lo + size);
-                for (const auto &c : have)
-                    if (c.first <= lo && lo < c.first + (long)c.second.size()) lo = c.first + (long)c.second.size();
-                if (lo < hi) pending_.push_back({q.key, lo, hi});
-                q.handed = std::max(hi, lo);
-            }
+            hand_out(q.key, q.handed, q.terms, size);
             if (!pending_.empty()) return;
         }
         if (!further_ || !first_ || first_length_ < 16) return;
@@ -339,15 +332,20 @@ private:
             }
             further_stale_ = false;
         }
-        if (*further_key_ == *key_) return;  // asked for already
-        const long limit = first_length_ / 2 - 4;
-        const std::map<long, Words> &have = stored_[*further_key_];
-        while (further_ahead_ < limit && pending_.size() < (size_t)ranks_) {
-            long lo = further_ahead_, hi = std::min(limit, lo + size);
-            for (const auto &c : have)  // skip what the checkpoint has
+        if (!(*further_key_ == *key_)) hand_out(further_key_, further_ahead_, first_length_ / 2 - 4, size);
+    }
+
+    // Units of the sequence `key` from `handed` on, up to `limit`, until
+    // every rank has one; what the checkpoint has is skipped.
+    void hand_out(const std::shared_ptr<const ProbeKey> &key, long &handed, long limit, long size) {
+        const std::map<long, Words> &have = stored_[*key];
+        while (handed < limit && pending_.size() < (size_t)ranks_) {
+            long lo = handed;
+            const long hi = std::min(limit, lo + size);
+            for (const auto &c : have)
                 if (c.first <= lo && lo < c.first + (long)c.second.size()) lo = c.first + (long)c.second.size();
-            if (lo < hi) pending_.push_back({further_key_, lo, hi});
-            further_ahead_ = std::max(hi, lo);
+            if (lo < hi) pending_.push_back({key, lo, hi});
+            handed = std::max(hi, lo);
         }
     }
 
