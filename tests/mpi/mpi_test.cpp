@@ -15,13 +15,15 @@
 
 namespace {
 
-// The environment every run sees: mpirun as root (CI), the slow box's
-// polynomial, no leak report of MPI's own allocations under the sanitizers.
+// The environment every run sees: mpirun as root (CI), no wait before the
+// other ranks of a failed run are ended, the slow box's polynomial, no leak
+// report of MPI's own allocations under the sanitizers.
 struct Environment : ::testing::Environment {
     void SetUp() override {
         setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
         setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
         setenv("OMPI_MCA_rmaps_base_oversubscribe", "1", 1);
+        setenv("OMPI_MCA_odls_base_sigkill_timeout", "0", 1);  // a failed run ends at once, not a second later
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         setenv("SPARSE_INTERP_SLOW", "120,3,5,7,100", 1);  // 120 terms, 100 microseconds a point
     }
