@@ -113,7 +113,7 @@ TEST(Checkpoint, KilledRankThenResumed) {
     for (int ranks : {1, 3}) {
         SCOPED_TRACE("ranks " + std::to_string(ranks));
         const std::string dir = temporary_directory();
-        const Outcome killed = mpi(ranks, with({"--quiet", "--checkpoint", dir, "--test-kill-after", "2"}, kSlow));
+        const Outcome killed = mpi(ranks, with({"--quiet", "--checkpoint", dir, "--test-kill-after", "3"}, kSlow));
         EXPECT_NE(killed.status, 0);
         EXPECT_EQ(killed.out, "");
         EXPECT_GE(files_in(dir), 2);  // the job and some units

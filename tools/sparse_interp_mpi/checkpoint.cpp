@@ -58,24 +58,43 @@ void make_directory(const std::string &dir) {
         }
 }
 
-// The unit of a file's words: magic, word count, p, n, has_shift, from,
-// count, alpha (n), shift (n or 0), values (count), checksum of the words
-// before it.
-bool decode(const std::string &bytes, ProbeUnit &u) {
-    if (bytes.size() % 8 || bytes.size() < 8 * 8) return false;
-    std::vector<UINT64> w(bytes.size() / 8);
-    memcpy(w.data(), bytes.data(), bytes.size());
-    if (w[0] != kMagic || w[1] != w.size() || fnv1a(w.data(), 8 * (w.size() - 1)) != w.back()) return false;
-    const UINT64 n = w[3], shifted = w[4], count = w[6];
-    if (shifted > 1 || n > w.size() || count > w.size() || 8 + n * (1 + shifted) + count != w.size()) return false;
-    u.key.p = w[2];
-    u.from = (long)w[5];
-    const UINT64 *at = w.data() + 7;
-    u.key.alpha.assign(at, at + n);
-    at += n;
-    u.key.shift.assign(at, at + n * shifted);
-    at += n * shifted;
-    u.values.assign(at, at + count);
+// A unit as words: magic, word count, p, n, has_shift, from, count, alpha
+// (n), shift (n or 0), values (count), checksum of the words before it.
+void encode(const ProbeUnit &u, std::vector<UINT64> &out) {
+    const UINT64 n = u.key.alpha.size(), shifted = u.key.shift.empty() ? 0 : 1;
+    const size_t start = out.size();
+    out.insert(out.end(), {kMagic, 0, u.key.p, n, shifted, (UINT64)u.from, (UINT64)u.values.size()});
+    out.insert(out.end(), u.key.alpha.begin(), u.key.alpha.end());
+    out.insert(out.end(), u.key.shift.begin(), u.key.shift.end());
+    out.insert(out.end(), u.values.begin(), u.values.end());
+    out[start + 1] = out.size() - start + 1;
+    out.push_back(fnv1a(out.data() + start, 8 * (out.size() - start)));
+}
+
+// The units of a file's words, or false when they are not whole.
+bool decode(const std::string &bytes, std::vector<ProbeUnit> &units) {
+    if (bytes.size() % 8 || bytes.empty()) return false;
+    std::vector<UINT64> all(bytes.size() / 8);
+    memcpy(all.data(), bytes.data(), bytes.size());
+    for (size_t at = 0; at < all.size();) {
+        const UINT64 *w = all.data() + at;
+        const size_t left = all.size() - at;
+        if (left < 8 || w[0] != kMagic || w[1] < 8 || w[1] > left || fnv1a(w, 8 * (w[1] - 1)) != w[w[1] - 1])
+            return false;
+        const UINT64 n = w[3], shifted = w[4], count = w[6];
+        if (shifted > 1 || n > left || count > left || 8 + n * (1 + shifted) + count != w[1]) return false;
+        ProbeUnit u;
+        u.key.p = w[2];
+        u.from = (long)w[5];
+        const UINT64 *x = w + 7;
+        u.key.alpha.assign(x, x + n);
+        x += n;
+        u.key.shift.assign(x, x + n * shifted);
+        x += n * shifted;
+        u.values.assign(x, x + count);
+        units.push_back(std::move(u));
+        at += w[1];
+    }
     return true;
 }
 
@@ -128,24 +147,20 @@ Checkpoint::Checkpoint(const std::string &dir, const std::string &job, std::vect
         char tail[16] = "";
         if (sscanf(name.c_str(), "unit-%ld.%15s", &number, tail) != 2) continue;
         if (strcmp(tail, "bin.tmp") == 0) continue;  // cut short while it was written: drawn again
-        ProbeUnit u;
+        std::vector<ProbeUnit> found;
         std::string bytes;
-        if (strcmp(tail, "bin") != 0 || !read_file(dir + "/" + name, bytes) || !decode(bytes, u))
+        if (strcmp(tail, "bin") != 0 || !read_file(dir + "/" + name, bytes) || !decode(bytes, found))
             refuse_input("the checkpoint file '" + dir + "/" + name +
-                             "' is damaged (not a whole unit of probes): remove the directory to start afresh");
+                             "' is damaged (not whole units of probes): remove the directory to start afresh");
         next_ = std::max(next_, number + 1);
-        if (units) units->push_back(std::move(u));
+        if (units) units->insert(units->end(), found.begin(), found.end());
     }
 }
 
-void Checkpoint::write(const ProbeUnit &u) {
-    const UINT64 n = u.key.alpha.size(), shifted = u.key.shift.empty() ? 0 : 1;
-    std::vector<UINT64> w{kMagic, 0, u.key.p, n, shifted, (UINT64)u.from, (UINT64)u.values.size()};
-    w.insert(w.end(), u.key.alpha.begin(), u.key.alpha.end());
-    w.insert(w.end(), u.key.shift.begin(), u.key.shift.end());
-    w.insert(w.end(), u.values.begin(), u.values.end());
-    w[1] = w.size() + 1;
-    w.push_back(fnv1a(w.data(), 8 * w.size()));
+void Checkpoint::write(const std::vector<ProbeUnit> &units) {
+    if (units.empty()) return;
+    std::vector<UINT64> w;
+    for (const ProbeUnit &u : units) encode(u, w);
     write_atomically(dir_ + "/unit-" + std::to_string(next_++) + ".bin", w.data(), 8 * w.size());
 }
 

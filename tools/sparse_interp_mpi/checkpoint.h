@@ -3,10 +3,10 @@
 // again with the same arguments draws none of them twice.
 //
 // The directory holds `job`, the arguments that fix the probes (as text),
-// and one file per finished unit of probes: the prime, the point, its shift,
-// the range of powers and the values, as words with a checksum. Every file
-// is written under a temporary name, flushed to the disk and renamed: a file
-// is whole or absent.
+// and files of finished units of probes, each unit the prime, the point, its
+// shift, the range of powers and the values, as words with a checksum. Every
+// file is written under a temporary name, flushed to the disk and renamed: a
+// file is whole or absent.
 #ifndef SPARSE_INTERP_MPI_CHECKPOINT_H
 #define SPARSE_INTERP_MPI_CHECKPOINT_H
 
@@ -44,8 +44,8 @@ public:
     // (refuse_input) when it holds another job's probes, or a file that is not
     // whole; else *units gets the finished units.
     Checkpoint(const std::string &dir, const std::string &job, std::vector<ProbeUnit> *units);
-    // Keeps a finished unit.
-    void write(const ProbeUnit &unit);
+    // Keeps finished units, in one file.
+    void write(const std::vector<ProbeUnit> &units);
     const std::string &dir() const { return dir_; }
 
 private:

@@ -69,12 +69,11 @@ Words receive_words(int source, int tag, MPI_Status *status = nullptr) {
     return w;
 }
 
-// Test only: the process dies (SIGKILL) after this many units of its own.
+// Test only: rank 0 dies (SIGKILL) once this many units have come in and
+// been kept, as a machine lost half-way.
 struct Killer {
     long after = 0, done = 0;
-    void count() {
-        if (after > 0 && ++done == after) raise(SIGKILL);
-    }
+    bool due() { return after > 0 && ++done == after; }
 };
 
 // Tells every other rank to stop, and with which exit status: the job's
@@ -86,7 +85,7 @@ void stop_ranks(int ranks, int exit_status) {
 
 // The ranks but 0: units in, values out, until told to stop; returns the
 // exit status rank 0 gave.
-int serve(const BlackBox &f, int threads, Killer &killer) {
+int serve(const BlackBox &f, int threads) {
     Settings settings;
     for (;;) {
         MPI_Status st;
@@ -112,7 +111,6 @@ int serve(const BlackBox &f, int threads, Killer &killer) {
         }
         answer[1] = (UINT64)std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
         MPI_Send(answer.data(), (int)answer.size(), MPI_UINT64_T, 0, kValuesTag, MPI_COMM_WORLD);
-        killer.count();
     }
 }
 
@@ -133,7 +131,10 @@ public:
         }
         if (ranks_ > 1) thread_ = std::thread([this] { talk(); });
     }
-    ~Coordinator() override { finish(1); }
+    ~Coordinator() override {
+        finish(1);
+        save();
+    }
 
     long read_back() const { return read_back_; }
     long drawn() const { return drawn_; }
@@ -141,6 +142,10 @@ public:
     // Waits for the units still out, then tells every rank to stop with
     // this exit status.
     void finish(int exit_status) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            save();
+        }
         if (!thread_.joinable()) return;
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -150,6 +155,7 @@ public:
             stopping_ = true;
         }
         thread_.join();
+        save();
         stop_ranks(ranks_, exit_status);
     }
 
@@ -220,7 +226,6 @@ public:
                 const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
                 lock.lock();
                 deliver(*u.key, u.from, std::move(values), seconds);
-                killer_.count();
                 continue;
             }
             if (ranks_ == 1) break;
@@ -355,19 +360,35 @@ private:
             per_probe_ = per_probe_ > 0 ? 0.7 * per_probe_ + 0.3 * each : each;
         }
         drawn_ += (long)values.size();
-        if (checkpoint_) try {
-                checkpoint_->write({key, from, values});
-            } catch (const std::exception &e) {
-                if (failure_.empty()) failure_ = e.what();
-            }
+        if (key_ && key == *key_) fill(from, values);
+        if (checkpoint_) {
+            unsaved_.push_back({key, from, values});
+            // A file at the end of each range, and every few seconds within one.
+            if ((out_ && missing_ == 0) || Clock::now() - saved_at_ > std::chrono::seconds(10)) save();
+        }
+        if (killer_.due()) {
+            save();
+            raise(SIGKILL);
+        }
         if (key_ && key == *key_) {
-            fill(from, values);
             cache_[from] = std::move(values);
         } else if ((further_key_ && key == *further_key_) ||
                    std::any_of(queue_.begin(), queue_.end(), [&](const Queued &q) { return *q.key == key; })) {
             stored_[key][from] = std::move(values);
         }  // else looked ahead in vain (and kept in the checkpoint)
         cv_.notify_all();
+    }
+
+    // The units not yet kept, to the checkpoint (m_ held, or no other thread).
+    void save() {
+        if (!checkpoint_ || unsaved_.empty()) return;
+        try {
+            checkpoint_->write(unsaved_);
+        } catch (const std::exception &e) {
+            if (failure_.empty()) failure_ = e.what();
+        }
+        unsaved_.clear();
+        saved_at_ = Clock::now();
     }
 
     // The MPI thread of rank 0: keeps every other rank with two units, and
@@ -471,6 +492,8 @@ private:
     UINT64 next_id_ = 0;
     double per_probe_ = 0;  // seconds, a running mean
     long read_back_ = 0, drawn_ = 0;  // probes found in the checkpoint, probes drawn
+    std::vector<ProbeUnit> unsaved_;  // units drawn, not yet in the checkpoint
+    Clock::time_point saved_at_ = Clock::now();
 };
 
 // The arguments that fix the probes: all but where the checkpoint is and
@@ -569,7 +592,7 @@ int main(int argc, char **argv) {
             if (checkpoint_dir.empty()) refuse_input("--checkpoint needs a directory");
             return true;
         }
-        if (a == "--test-kill-after") {  // tests: the last rank dies after this many units
+        if (a == "--test-kill-after") {  // tests: rank 0 dies once this many units are kept
             const std::string v = value();
             killer.after = std::max(1L, atol(v.c_str()));
             return true;
@@ -577,10 +600,10 @@ int main(int argc, char **argv) {
         return false;
     };
     hooks.run = [&](SPARSEINTERP *job, SPARSEINTERP_BOX box, void *ctx, int threads) -> int {
-        if (rank != ranks - 1) killer.after = 0;
+        if (rank != 0) killer.after = 0;
         const CallbackBox f(box, ctx);
         if (rank != 0) {
-            worker_status = serve(f, threads, killer);
+            worker_status = serve(f, threads);
             return kNoResult;
         }
         std::unique_ptr<Checkpoint> checkpoint;
