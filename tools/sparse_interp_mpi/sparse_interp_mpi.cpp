@@ -125,10 +125,7 @@ class Coordinator : public Probes {
 public:
     Coordinator(int ranks, Checkpoint *checkpoint, std::vector<ProbeUnit> kept, Killer &killer)
         : ranks_(ranks), checkpoint_(checkpoint), killer_(killer), in_flight_(ranks, 0) {
-        for (ProbeUnit &u : kept) {
-            read_back_ += (long)u.values.size();
-            stored_[u.key][u.from] = std::move(u.values);
-        }
+        for (ProbeUnit &u : kept) kept_[u.key][u.from] = std::move(u.values);
         if (ranks_ > 1) thread_ = std::thread([this] { talk(); });
     }
     ~Coordinator() override {
@@ -204,6 +201,9 @@ public:
         filled_.assign((size_t)(to - from), 0);
         missing_ = to - from;
         for (const auto &c : cache_) fill(c.first, c.second);
+        auto kept = kept_.find(*key_);  // the checkpoint's, counted as they serve
+        if (kept != kept_.end())
+            for (const auto &c : kept->second) read_back_ += fill(c.first, c.second);
         std::vector<char> covered(filled_);
         cover(covered, from, to);
         cut(covered, key_, from, to, unit_size(to - from));
@@ -255,9 +255,9 @@ private:
     };
 
     // Copies what the values (probes start, start + 1, ...) give the range
-    // being drawn.
-    void fill(long start, const Words &values) {
-        if (!out_) return;
+    // being drawn; returns the number of probes they gave.
+    long fill(long start, const Words &values) {
+        if (!out_) return 0;
         const long lo = std::max(from_, start), hi = std::min(to_, start + (long)values.size());
         long added = 0;
         for (long i = lo; i < hi; ++i)
@@ -268,14 +268,17 @@ private:
             }
         missing_ -= added;
         if (progress_) progress_->done += added;
+        return added;
     }
 
     // Marks in covered (over [from, to) of the sequence being drawn) what
     // its values at hand and its units on their way give.
     void cover(std::vector<char> &covered, long from, long to) const {
-        for (const auto &c : cache_)
-            for (long i = std::max(from, c.first); i < std::min(to, c.first + (long)c.second.size()); ++i)
-                covered[i - from] = 1;
+        auto kept = kept_.find(*key_);
+        for (const std::map<long, Words> *m : {&cache_, kept != kept_.end() ? &kept->second : &cache_})
+            for (const auto &c : *m)
+                for (long i = std::max(from, c.first); i < std::min(to, c.first + (long)c.second.size()); ++i)
+                    covered[i - from] = 1;
         for (const auto &u : out_units_)
             if (*u.second.key == *key_)
                 for (long i = std::max(from, u.second.from); i < std::min(to, u.second.to); ++i) covered[i - from] = 1;
@@ -343,7 +346,7 @@ private:
     // Units of the sequence `key` from `handed` on, up to `limit`, until
     // every rank has one; what the checkpoint has is skipped.
     void hand_out(const std::shared_ptr<const ProbeKey> &key, long &handed, long limit, long size) {
-        const std::map<long, Words> &have = stored_[*key];
+        const std::map<long, Words> &have = kept_[*key];
         while (handed < limit && pending_.size() < (size_t)ranks_) {
             long lo = handed;
             const long hi = std::min(limit, lo + size);
@@ -472,7 +475,7 @@ private:
     // those of other sequences (the checkpoint's, those looked ahead).
     std::shared_ptr<const ProbeKey> key_;
     std::map<long, Words> cache_;
-    std::map<ProbeKey, std::map<long, Words>> stored_;
+    std::map<ProbeKey, std::map<long, Words>> stored_, kept_;  // kept_: the checkpoint's
     // The range being drawn: [from_, to_) into out_ (NULL: none).
     long from_ = 0, to_ = 0, missing_ = 0;
     UINT64 *out_ = nullptr;
