@@ -9,9 +9,9 @@
 // While rank 0 works on the values of a sequence (the feedback polynomial
 // after each batch), the others go on probing that sequence past its end,
 // and then the first further prime's, which the engine names beforehand
-// (Probes::ahead). With --checkpoint every
-// finished unit is kept in DIR, and a run started again with the same
-// arguments reads them back instead of drawing them.
+// (Probes::ahead). With --checkpoint the finished units are kept in DIR,
+// and a run started again with the same arguments reads them back instead
+// of drawing them.
 #include <mpi.h>
 #include <signal.h>
 #include <unistd.h>
