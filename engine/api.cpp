@@ -32,27 +32,25 @@ namespace {
 thread_local std::string box_message;
 thread_local bool box_message_set = false;
 
+}  // namespace
+
 // The C black box as the engine's: a non-zero return becomes BoxError with
 // the message the box gave.
-class CallbackBox : public BlackBox {
-public:
-    CallbackBox(SPARSEINTERP_BOX f, void *ctx) : f_(f), ctx_(ctx) {}
-    void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override {
+void sparse_interp::CallbackBox::evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const {
+    box_message_set = false;
+    // UINT64 and uint64_t are both the unsigned 64-bit word.
+    int r = f_(ctx_, reinterpret_cast<const uint64_t *>(points), count, reinterpret_cast<uint64_t *>(values),
+               (uint64_t)p);
+    if (r != 0) {
+        std::string m = box_message_set ? box_message : "the black box failed (returned " + std::to_string(r) + ")";
         box_message_set = false;
-        // UINT64 and uint64_t are both the unsigned 64-bit word.
-        int r = f_(ctx_, reinterpret_cast<const uint64_t *>(points), count, reinterpret_cast<uint64_t *>(values),
-                   (uint64_t)p);
-        if (r != 0) {
-            std::string m = box_message_set ? box_message : "the black box failed (returned " + std::to_string(r) + ")";
-            box_message_set = false;
-            throw BoxError(m);
-        }
+        throw BoxError(m);
     }
+}
 
-private:
-    SPARSEINTERP_BOX f_;
-    void *ctx_;
-};
+void sparse_interp::set_probes(SPARSEINTERP *job, Probes *probes) { job->settings.probes = probes; }
+
+namespace {
 
 int refuse(SPARSEINTERP *job, const std::string &message) {
     try {

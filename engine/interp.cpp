@@ -152,27 +152,38 @@ std::vector<UINT64> point_of(const Field &F, const std::vector<UINT64> &s) {
     return alpha;
 }
 
-// out[i - from] = f(alpha^i * shift) for from <= i < to, the product taken
-// per variable (shift NULL: all ones).
-void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &alpha, const UINT64 *shift, long from,
-                 long to, UINT64 *out, int threads, const Settings &s) {
-    const size_t n = alpha.size();
+}  // namespace
+
+void probe_range(const BlackBox &f, UINT64 p, const UINT64 *alpha, const UINT64 *shift, size_t n, long from, long to,
+                 UINT64 *out, int threads, const Settings &s) {
+    const RECIP R = recip1(p);
     Progress *progress = s.progress;
     parallel_for(threads, to - from, 64, [&](long begin, long end) {
         poll(s);
         std::vector<UINT64> power(n), points(n * (size_t)(end - begin) + 1);
         for (size_t v = 0; v < n; ++v) {
-            power[v] = F.pow(alpha[v], (UINT64)(from + begin));
-            if (shift) power[v] = F.mul(power[v], shift[v]);
+            power[v] = powmodP64s(alpha[v], from + begin, p, R);
+            if (shift) power[v] = mulrec64(power[v], shift[v], R);
         }
         for (long i = begin; i < end; ++i)
             for (size_t v = 0; v < n; ++v) {
                 points[(size_t)(i - begin) * n + v] = power[v];
-                power[v] = F.mul(power[v], alpha[v]);
+                power[v] = mulrec64(power[v], alpha[v], R);
             }
-        f.evaluate(points.data(), (int)(end - begin), out + begin, F.p());
+        f.evaluate(points.data(), (int)(end - begin), out + begin, p);
         if (progress) progress->done += end - begin;
     });
+}
+
+namespace {
+
+// The probes of the recovery: in place, or where Settings::probes draws them.
+void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &alpha, const UINT64 *shift, long from,
+                 long to, UINT64 *out, int threads, const Settings &s) {
+    if (s.probes)
+        s.probes->draw(f, F.p(), alpha, shift, from, to, out, threads, s);
+    else
+        probe_range(f, F.p(), alpha.data(), shift, alpha.size(), from, to, out, threads, s);
 }
 
 }  // namespace
@@ -304,6 +315,45 @@ std::pair<UINT64, UINT64> draw_field(std::mt19937_64 &rng, int k, std::set<UINT6
         UINT64 p = draw_prime(rng, std::max(24, transform), used);
         if (!smooth_factors(p - 1, kSmoothLimit).empty()) return {p, p - 1};
     }
+}
+
+// The field of the next further prime for a support of t terms.
+Field *further_field(std::mt19937_64 &rng, std::set<UINT64> &used, const Kronecker &K, size_t t) {
+    const std::pair<UINT64, UINT64> q =
+        draw_field(rng, K.fits ? size_bits(K) : further_order_bits(t), used, transform_bits(t));
+    return new Field(q.first, rng, q.second);
+}
+
+// The exponents of a further prime's point on the random route.
+void draw_exponents(std::mt19937_64 &local, const Field &F, std::vector<UINT64> &spoint) {
+    for (UINT64 &sv : spoint) sv = local() % F.order();
+}
+
+// The sequence of a further prime as known_support draws it first: at
+// omega^radix under the Kronecker map, else at the first exponents drawn
+// from the prime's seed.
+ProbeSequence further_sequence(const Field &F, uint64_t seed, const Kronecker &K, int nvars) {
+    std::vector<UINT64> spoint = K.radix;
+    if (!K.fits) {
+        std::mt19937_64 local(seed);
+        spoint.resize(nvars);
+        draw_exponents(local, F, spoint);
+    }
+    return ProbeSequence{F.p(), point_of(F, spoint)};
+}
+
+// The first further prime's sequence as coefficients() will draw it, with
+// rng and used as they are after the first prime's field (the random route
+// draws the exponents of the first prime's point next, n words).
+std::function<ProbeSequence(long)> further_guess(const std::mt19937_64 &rng, const std::set<UINT64> &used,
+                                                 const Kronecker &K, int nvars) {
+    return [rng, used, K, nvars](long t) {
+        std::mt19937_64 r = rng;
+        std::set<UINT64> u = used;
+        if (!K.fits) r.discard(nvars);
+        const std::unique_ptr<Field> F(further_field(r, u, K, (size_t)std::max(t, 1L)));
+        return further_sequence(*F, K.fits ? 0 : r(), K, nvars);
+    };
 }
 
 // The order to work with modulo a given prime P, or 0 when none serves.
@@ -683,10 +733,14 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
         std::vector<std::unique_ptr<Field>> fields;
         std::vector<uint64_t> seeds;
         for (long b = 0; b < batch; ++b) {
-            const std::pair<UINT64, UINT64> q =
-                draw_field(rng, K.fits ? size_bits(K) : further_order_bits(t), used, transform_bits(t));
-            fields.emplace_back(new Field(q.first, rng, q.second));
+            fields.emplace_back(further_field(rng, used, K, t));
             if (!K.fits) seeds.push_back(rng());
+        }
+        if (s.probes) {
+            std::vector<ProbeSequence> next;
+            for (long b = 0; b < batch; ++b)
+                next.push_back(further_sequence(*fields[b], K.fits ? 0 : seeds[b], K, sup.nvars));
+            s.probes->batch(next, (long)t);
         }
         std::vector<std::vector<UINT64>> residues(batch);
         std::vector<double> eval_time(batch), solve_time(batch);
@@ -704,7 +758,7 @@ void coefficients(const BlackBox &f, const Kronecker &K, const Support &sup, UIN
             std::vector<UINT64> spoint(sup.nvars);
             for (int draw = 0;; ++draw) {
                 if (draw == 16) throw Failure("internal error: monomial values keep meeting at further primes");
-                for (UINT64 &sv : spoint) sv = local() % F.order();
+                draw_exponents(local, F, spoint);
                 if (known_support(f, F, spoint, sup, inner, s, residues[b], eval_time[b], solve_time[b])) return;
             }
         });
@@ -856,6 +910,7 @@ std::vector<Term> interpolate(const BlackBox &f, const Problem &problem, const S
             const std::pair<UINT64, UINT64> first =
                 direct ? std::make_pair(s.modulus, direct_order) : draw_field(rng, first_bits, used);
             Field F1(first.first, rng, first.second);
+            if (s.probes && !direct) s.probes->ahead(further_guess(rng, used, K, problem.nvars));
             Support sup = K.fits ? first_prime_kronecker(f, F1, K, problem.log2_coeff, s, times)
                                  : first_prime_random(f, F1, problem.degree, rng, problem.log2_coeff, s, times);
             const int n = problem.nvars;

@@ -21,6 +21,8 @@
 
 #include "sparsemod.h"
 
+struct SPARSEINTERP;  // a job of the C interface (sparseinterp.h)
+
 namespace sparse_interp {
 
 // The polynomial to recover, seen only through its values modulo primes.
@@ -32,6 +34,20 @@ public:
     // several threads at once on disjoint arrays. Throws Failure when the
     // value cannot be computed.
     virtual void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const = 0;
+};
+
+// A black box of the C interface: f(ctx, points, count, values, p), whose
+// non-zero return is a BoxError with the message it gave
+// (sparseinterp_box_error).
+class CallbackBox : public BlackBox {
+public:
+    using Function = int (*)(void *ctx, const uint64_t *points, long count, uint64_t *values, uint64_t p);
+    CallbackBox(Function f, void *ctx) : f_(f), ctx_(ctx) {}
+    void evaluate(const UINT64 *points, int count, UINT64 *values, UINT64 p) const override;
+
+private:
+    Function f_;
+    void *ctx_;
 };
 
 // Anything that stops the recovery, with the message for the user.
@@ -91,6 +107,41 @@ struct Progress {
     }
 };
 
+struct Settings;
+
+// A sequence of probes f(alpha^i) mod p, i = 0, 1, ...
+struct ProbeSequence {
+    UINT64 p = 0;
+    std::vector<UINT64> alpha;
+};
+
+// Where the probes of a recovery are drawn, when not in place: elsewhere
+// (other processes, other machines), or read back from an earlier run. A
+// range of probes is given by words: the prime, the point and its shift, and
+// the range of powers.
+class Probes {
+public:
+    virtual ~Probes() = default;
+    // As probe_range: out[i - from] = f(alpha^i * shift) mod p for from <= i
+    // < to (shift NULL: all ones), threads the recovery's. Called from
+    // several threads at once when the recovery serves primes in parallel.
+    virtual void draw(const BlackBox &f, UINT64 p, const std::vector<UINT64> &alpha, const UINT64 *shift, long from,
+                      long to, UINT64 *out, int threads, const Settings &s) = 0;
+    // Before the probes of the first prime: the sequence of the first
+    // further prime as it will be drawn once the first prime's steps are
+    // done, for a support of `terms` terms (on the random route the order of
+    // its point depends on that). A guess to probe it early, while those steps
+    // run: should the recovery take another way (another attempt, no further
+    // prime), these probes are never asked for. The function may be called
+    // from any thread, any number of times, after this call returns.
+    virtual void ahead(std::function<ProbeSequence(long terms)> further) { (void)further; }
+    // A batch of further primes is about to be drawn: their sequences, terms
+    // probes each (a point whose monomial values meet is drawn again, at
+    // another point), so that one can be probed while another's values are
+    // solved.
+    virtual void batch(const std::vector<ProbeSequence> &next, long terms) { (void)next, (void)terms; }
+};
+
 struct Settings {
     int threads = 1;
     bool modular = false;  // recover modulo `modulus` instead of over the integers
@@ -107,6 +158,7 @@ struct Settings {
     // Tests only: the first this many attempts of the random route give
     // variables 0 and 1 the same exponent, so that their monomials meet.
     int colliding_draws = 0;
+    Probes *probes = nullptr;  // set: every range of probes is drawn there
 };
 
 // Seconds spent per phase, and counts for the report.
@@ -160,6 +212,16 @@ double solve_work(double t, bool transforms = true);
 // probability at most D/q, so n points with (D/q)^n <= 2^-40, at least 3; 0
 // when that would take more than 64.
 int check_points(UINT64 q, long double D);
+
+// out[i - from] = f(alpha^i * shift) mod p for from <= i < to, the powers and
+// the product taken per variable of the n (shift NULL: all ones), on up to
+// `threads` threads; counted in s.progress, stopped by s.cancel.
+void probe_range(const BlackBox &f, UINT64 p, const UINT64 *alpha, const UINT64 *shift, size_t n, long from, long to,
+                 UINT64 *out, int threads, const Settings &s);
+
+// The job's probes drawn by `probes` from its next run on (NULL: in place);
+// the job does not own them.
+void set_probes(SPARSEINTERP *job, Probes *probes);
 
 // Runs body(begin, end) over [0, count) in chunks on up to `threads` threads
 // (the calling thread included) and waits for all; rethrows the first

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 
@@ -707,5 +708,74 @@ TEST(RandomRoute, ModuloAPrime) {
         expect_same(want, recover_counted(terms, problem_of(8, 1000), s, times));
         EXPECT_EQ(times.check_prime == P, P == wide || P == (1ULL << 61) - 1);
         EXPECT_GT(times.shifted_values, 0);
+    }
+}
+
+// Probes drawn in place through the hook, every range recorded, and the
+// guess of the first further prime's sequence kept.
+class RecordingProbes : public Probes {
+public:
+    struct Range {
+        UINT64 p;
+        std::vector<UINT64> alpha, shift;
+        long from, to;
+    };
+    void draw(const BlackBox &f, UINT64 p, const std::vector<UINT64> &alpha, const UINT64 *shift, long from, long to,
+              UINT64 *out, int threads, const Settings &s) override {
+        std::lock_guard<std::mutex> lock(m_);
+        ranges.push_back({p, alpha, shift ? std::vector<UINT64>(shift, shift + alpha.size()) : std::vector<UINT64>(),
+                          from, to});
+        probe_range(f, p, alpha.data(), shift, alpha.size(), from, to, out, threads, s);
+    }
+    void ahead(std::function<ProbeSequence(long)> f) override { further = std::move(f); }
+    void batch(const std::vector<ProbeSequence> &next, long terms) override {
+        for (const ProbeSequence &q : next) batches.push_back({q, terms});
+    }
+    std::vector<Range> ranges;
+    std::vector<std::pair<ProbeSequence, long>> batches;  // every sequence a batch named, and its length
+    std::function<ProbeSequence(long)> further;
+
+private:
+    std::mutex m_;
+};
+
+// Through the hook the result is the same, and the guess names the
+// sequence the recovery draws at its first further prime: [0, t) at that
+// prime and point, under the Kronecker map and on the random route, with
+// or without a coefficient bound, on one thread or several.
+TEST(Probes, HookGivesTheSameResultAndTheGuessIsTheFirstFurtherPrime) {
+    std::mt19937_64 rng(77);
+    for (int trial = 0; trial < 8; ++trial) {
+        const bool kronecker = trial % 2 == 0, bounded = trial % 4 >= 2;
+        const int n = 1 + (int)(rng() % 4), t = 1 + (int)(rng() % (n == 1 ? 8 : 40));
+        const std::vector<Term> terms = random_terms(rng, t, n, 7, 90);
+        Settings s;
+        s.kronecker = kronecker;
+        s.seed = rng();
+        s.threads = 1 + trial % 3;
+        const Problem pr = problem_of(n, 7, bounded ? 90 : -1);
+        const std::vector<Term> want = recover(terms, pr, s);
+        RecordingProbes probes;
+        s.probes = &probes;
+        expect_same(want, recover(terms, pr, s));
+        ASSERT_TRUE(probes.further) << "trial " << trial;
+        auto drawn = [&](const ProbeSequence &q, long terms) {
+            const auto hit = std::find_if(probes.ranges.begin(), probes.ranges.end(), [&](const RecordingProbes::Range &r) {
+                return r.p == q.p && r.alpha == q.alpha && r.shift.empty();
+            });
+            return hit != probes.ranges.end() && hit->from == 0 && hit->to == terms;
+        };
+        EXPECT_TRUE(drawn(probes.further((long)want.size()), (long)want.size())) << "trial " << trial;
+        // Every further prime is named by its batch beforehand (two per batch
+        // or more with the bound), and drawn as named.
+        ASSERT_FALSE(probes.batches.empty()) << "trial " << trial;
+        if (bounded) EXPECT_GE(probes.batches.size(), 2u);
+        for (const auto &b : probes.batches) EXPECT_TRUE(drawn(b.first, b.second)) << "trial " << trial;
+        // The first prime's sequence is drawn in growing batches, each from where the last ended.
+        EXPECT_EQ(probes.ranges[0].from, 0);
+        for (size_t k = 1; k < probes.ranges.size() && probes.ranges[k].p == probes.ranges[0].p &&
+                           probes.ranges[k].alpha == probes.ranges[0].alpha && probes.ranges[k].shift.empty();
+             ++k)
+            EXPECT_EQ(probes.ranges[k].from, probes.ranges[k - 1].to);
     }
 }

@@ -1,4 +1,4 @@
-// run_program.h -- sparse-interp run as a program by the tests: its
+// run_program.h -- sparse-interp (or another command) run as a program by the tests: its
 // arguments, standard input through a pipe, and what it printed.
 #ifndef SPARSE_INTERP_TEST_RUN_PROGRAM_H
 #define SPARSE_INTERP_TEST_RUN_PROGRAM_H
@@ -29,10 +29,10 @@ inline std::string slurp(const std::string &path) {
     return s.str();
 }
 
-// Runs the program with these arguments and this text on standard input
-// (through a pipe, as a shell would give it); standard output and error go
-// to files, so that neither can fill up.
-inline Outcome run(std::vector<std::string> args, const std::string &input = "") {
+// Runs the command (a path, then its arguments) with this text on standard
+// input (through a pipe, as a shell would give it); standard output and
+// error go to files, so that neither can fill up.
+inline Outcome run_command(std::vector<std::string> command, const std::string &input = "") {
     char out_path[] = "/tmp/sparse-interp-out-XXXXXX", err_path[] = "/tmp/sparse-interp-err-XXXXXX";
     int out = mkstemp(out_path), err = mkstemp(err_path);
     int in[2];
@@ -44,10 +44,10 @@ inline Outcome run(std::vector<std::string> args, const std::string &input = "")
         close(in[1]);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<char *> argv{const_cast<char *>(SPARSE_INTERP_PROGRAM)};
-        for (std::string &a : args) argv.push_back(&a[0]);
+        std::vector<char *> argv;
+        for (std::string &a : command) argv.push_back(&a[0]);
         argv.push_back(nullptr);
-        execv(SPARSE_INTERP_PROGRAM, argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
@@ -69,6 +69,13 @@ inline Outcome run(std::vector<std::string> args, const std::string &input = "")
     return r;
 }
 
+#ifdef SPARSE_INTERP_PROGRAM
+// sparse-interp with these arguments.
+inline Outcome run(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.begin(), SPARSE_INTERP_PROGRAM);
+    return run_command(args, input);
+}
+
 // Runs refused at once: status 2, nothing on standard output, and the
 // message somewhere on standard error.
 struct Refusal {
@@ -85,6 +92,7 @@ inline void expect_refused(const std::vector<Refusal> &cases) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
+#endif
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "black_box_determinant.h"
 #include "expr.h"
 #include "sparseinterp.h"
+#include "tool.h"
 
 using namespace sparse_interp;
 
@@ -132,7 +133,8 @@ std::string read_input(const std::string &path) {
 // a second goes on: in place on a terminal, a line a second otherwise.
 class Monitor {
 public:
-    explicit Monitor(const SPARSEINTERP *job) : job_(job), tty_(isatty(2)), thread_([this] { run(); }) {}
+    Monitor(const SPARSEINTERP *job, const char *program)
+        : job_(job), program_(program), tty_(isatty(2)), thread_([this] { run(); }) {}
     ~Monitor() {
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -157,16 +159,17 @@ private:
             long done = 0, total = 0;
             const char *phase = sparseinterp_progress(job_, &done, &total);
             if (total > 0)
-                fprintf(stderr, "%ssparse-interp: %.1f s, %s %ld/%ld%s", tty_ ? "\r" : "", s, phase, done, total,
+                fprintf(stderr, "%s%s: %.1f s, %s %ld/%ld%s", tty_ ? "\r" : "", program_, s, phase, done, total,
                         tty_ ? "    " : "\n");
             else
-                fprintf(stderr, "%ssparse-interp: %.1f s, %s%s", tty_ ? "\r" : "", s, phase,
+                fprintf(stderr, "%s%s: %.1f s, %s%s", tty_ ? "\r" : "", program_, s, phase,
                         tty_ ? "            " : "\n");
             fflush(stderr);
             printed_ = true;
         }
     }
     const SPARSEINTERP *job_;
+    const char *program_;
     bool tty_, printed_ = false, stop_ = false;
     std::mutex m_;
     std::condition_variable cv_;
@@ -283,7 +286,14 @@ int exit_status(int status) { return status == SPARSEINTERP_REFUSED ? 2 : 1; }
 
 }  // namespace
 
-int main(int argc, char **argv) {
+void sparse_interp::refuse_input(const std::string &message) { throw InputError(message); }
+
+int sparse_interp::tool_main(int argc, char **argv, const ToolHooks &hooks) {
+    const char *program = hooks.program;
+    const std::string usage = std::string(kUsage) + hooks.usage;
+    // Only the process that speaks prints: the others of a job over several
+    // processes parse the same arguments and keep quiet.
+    FILE *err = hooks.silent ? nullptr : stderr;
     Expression e;
     std::vector<long long> degrees;  // of the black box
     Plugin plugin;
@@ -304,8 +314,9 @@ int main(int argc, char **argv) {
                 return argv[++i];
             };
             if (a == "-h" || a == "--help") {
-                fputs(kUsage, stdout);
+                if (!hooks.silent) fputs(usage.c_str(), stdout);
                 return 0;
+            } else if (hooks.option && hooks.option(a, value)) {
             } else if (a == "--degree") {
                 degree = number("--degree", value(), 0, 1LL << 62);
             } else if (a == "--degrees") {
@@ -406,7 +417,7 @@ int main(int argc, char **argv) {
                                  std::to_string(max_terms));
             random_expression(v[0], (int)v[1], v[2], (uint64_t)v[3], (int)bits, e);
         } else {
-            if (example) fprintf(stderr, "example: %s\n", kExample);
+            if (example && err) fprintf(err, "example: %s\n", kExample);
             if (read) text = read_input(source);
             read_expression(example ? kExample : text, e);
         }
@@ -416,17 +427,17 @@ int main(int argc, char **argv) {
             nvars = (int)e.names.size();
         }
     } catch (const Usage &u) {
-        fprintf(stderr, "sparse-interp: %s\n%s", u.what(), kUsage);
+        if (err) fprintf(err, "%s: %s\n%s", program, u.what(), usage.c_str());
         return 2;
-    } catch (const InputError &err) {
-        fprintf(stderr, "sparse-interp: %s\n", err.what());
+    } catch (const InputError &x) {
+        if (err) fprintf(err, "%s: %s\n", program, x.what());
         return 2;
     }
 
     std::unique_ptr<SPARSEINTERP, void (*)(SPARSEINTERP *)> job(sparseinterp_new(nvars, degrees.data()),
                                                                sparseinterp_free);
     if (!job) {
-        fprintf(stderr, "sparse-interp: out of memory\n");
+        if (err) fprintf(err, "%s: out of memory\n", program);
         return 1;
     }
     SPARSEINTERP *J = job.get();
@@ -443,20 +454,26 @@ int main(int argc, char **argv) {
     sparseinterp_set_max_terms(J, max_terms);
     sparseinterp_set_max_work(J, max_work);
     if (sparseinterp_set_modulus(J, modulus) != SPARSEINTERP_OK) {
-        fprintf(stderr, "sparse-interp: --mod needs a prime below 2^63\n%s", kUsage);
+        if (err) fprintf(err, "%s: --mod needs a prime below 2^63\n%s", program, usage.c_str());
         return 2;
     }
     auto t0 = std::chrono::steady_clock::now();
     int status;
     {
         std::unique_ptr<Eval64sBox> box(plugin.box || det.d.coef ? nullptr : new Eval64sBox(e));
-        std::unique_ptr<Monitor> monitor(quiet ? nullptr : new Monitor(J));
-        status = plugin.box   ? sparseinterp_run(J, plugin.box, nullptr)
-                 : det.d.coef ? sparseinterp_run(J, determinant_values, &det.d)
-                              : sparseinterp_run(J, Eval64sBox::call, box.get());
+        std::unique_ptr<Monitor> monitor(quiet || !err ? nullptr : new Monitor(J, program));
+        const SPARSEINTERP_BOX f = plugin.box ? plugin.box : det.d.coef ? determinant_values : Eval64sBox::call;
+        void *ctx = plugin.box ? nullptr : det.d.coef ? (void *)&det.d : (void *)box.get();
+        try {
+            status = hooks.run ? hooks.run(J, f, ctx, threads) : sparseinterp_run(J, f, ctx);
+        } catch (const InputError &x) {  // the caller's own refusal (a checkpoint of another job)
+            if (err) fprintf(err, "%s: %s\n", program, x.what());
+            return 2;
+        }
     }
+    if (status == kNoResult) return 0;
     if (status != SPARSEINTERP_OK) {
-        fprintf(stderr, "sparse-interp: %s\n", sparseinterp_error(J));
+        if (err) fprintf(err, "%s: %s\n", program, sparseinterp_error(J));
         return exit_status(status);
     }
     double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
