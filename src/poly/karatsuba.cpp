@@ -136,7 +136,7 @@ inline void classical(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, const 
 
 template <bool Sq>
 void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m,
-                   int toom_from = kToom4);
+                   int toom_from = Sq ? kToom4Sqr : kToom4);
 
 // r[0..2n-2] = a*b (Sq: a^2, b = a), lengths n; r disjoint from a, b and t;
 // t: avail >= scratch_words<Sq>(n) words. The differences a0 - a1 and b0 - b1
