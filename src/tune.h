@@ -10,7 +10,8 @@ namespace sparsemod {
 // Dense polynomials (src/poly).
 constexpr int kKaratsubaMul = 48;    // products: Karatsuba from this shorter-factor length on, classical below
 constexpr int kKaratsubaSqr = 100;   // squares: Karatsuba from this length on, classical below
-constexpr int kToom4 = 600;          // equal lengths: a Toom-4 level from this length on (where it fits), Karatsuba below
+constexpr int kToom4 = 144;          // equal-length products: a Toom-4 level from this length on (where it fits), Karatsuba below
+constexpr int kToom4Sqr = 192;       // the same for squares
 constexpr int kToom4Inner = 192;     // the products of a Toom-4 level: another level from this length on
 constexpr int kFixedMax = 8;         // equal-degree products and squares: unrolled fixed-size kernels up to this degree
 constexpr int kShortMin = 192;       // short (low-half) products: split from this length on, the full product below

@@ -4,16 +4,16 @@
 //
 // Memory: the fast paths work in the output array and one stack array of
 // kScratchWords words; nothing is allocated. Equal lengths from kToom4 on
-// take a Toom-4 level when its scratch fits (about 7n/4 words beside the
-// output, up to length 2072 for products and 2340 for squares): the values
-// at 0 and infinity and two more stay in the output array, three in the
-// scratch. Below, a Karatsuba takes about 2n words (the middle product and
-// its own scratch), so equal lengths up to about 2600 run as one Karatsuba;
-// longer ones split in halves whose middle product is subtracted block by
-// block. An output that is also an input is first copied into the stack
-// array; when that copy leaves too little room, the product stays classical
-// (equal lengths beyond 4594, squares beyond 3973; unequal lengths when the
-// copy and one Karatsuba of the shorter factor do not fit).
+// (squares from kToom4Sqr) take a Toom-4 level when its scratch fits (about
+// 7n/4 words beside the output, up to length 2072 for products and 2340 for
+// squares): the values at 0 and infinity and two more stay in the output
+// array, three in the scratch. Below, a Karatsuba takes about 2n words (the
+// middle product and its own scratch), so equal lengths up to about 2600 run
+// as one Karatsuba; longer ones split in halves whose middle product is
+// subtracted block by block. An output that is also an input is first copied
+// into the stack array; when that copy leaves too little room, the product
+// stays classical (equal lengths beyond 4594, squares beyond 3973; unequal
+// lengths when the copy and one Karatsuba of the shorter factor do not fit).
 #ifndef SPARSEMOD_POLY_FASTMUL_H
 #define SPARSEMOD_POLY_FASTMUL_H
 

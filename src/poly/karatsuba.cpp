@@ -136,7 +136,7 @@ inline void classical(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, const 
 
 template <bool Sq>
 void product_equal(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int avail, const Mod &m,
-                   int toom_from = kToom4);
+                   int toom_from = Sq ? kToom4Sqr : kToom4);
 
 // r[0..2n-2] = a*b (Sq: a^2, b = a), lengths n; r disjoint from a, b and t;
 // t: avail >= scratch_words<Sq>(n) words. The differences a0 - a1 and b0 - b1
@@ -305,9 +305,19 @@ void interpolate_even(UINT64 *__restrict w1, UINT64 *__restrict wm1, UINT64 *__r
     }
 }
 
-// x[i] = x[i]/k for the inverse ks of k (shifted by the record's shift).
-void divide_by(UINT64 *x, int n, UINT64 ks, const RECIP &R) {
-    for (int i = 0; i < n; i++) x[i] = mulrec_shifted(x[i], ks, R) >> R.shift;
+// x[i] = x[i]/K mod p, K prime to p: with x = Kq + r, r < K, x/K = q + r/K,
+// r/K from the table of the K multiples of 1/K (a division by the constant
+// K and one addition in place of a product mod p).
+template <unsigned K>
+void divide_by(UINT64 *x, int n, UINT64 p) {
+    UINT64 part[K];
+    part[0] = 0;
+    const UINT64 inv = small_inverse(K, p);
+    for (unsigned r = 1; r < K; r++) part[r] = addmod(part[r - 1], inv, p);
+    for (int i = 0; i < n; i++) {
+        const UINT64 q = x[i] / K;
+        x[i] = addmod(q, part[x[i] - K * q], p);
+    }
 }
 
 // With c4 in w2: wm1 -> c2, wh -> 15 (c1 - c5) (from 16 c1 + 4 c3 + c5).
@@ -389,13 +399,12 @@ void toom4(const UINT64 *a, const UINT64 *b, UINT64 *r, int n, UINT64 *t, int av
     UINT64 *S0 = slot[0], *S1 = slot[1], *v6 = r + 6 * m;
     interpolate_even(S0, S1, T[0], T[1], r, v6, top6, p);
     interpolate_even(S0 + top6, S1 + top6, T[0] + top6, T[1] + top6, r + top6, zero, len - top6, p);
-    const int sh = md.R.shift;
-    divide_by(T[0], len, small_inverse(3, p) << sh, md.R);
+    divide_by<3>(T[0], len, p);
     interpolate_odd(S1, T[0], T[2], T[1], r, v6, top6, p);
     interpolate_odd(S1 + top6, T[0] + top6, T[2] + top6, T[1] + top6, r + top6, zero, len - top6, p);
-    divide_by(T[2], len, small_inverse(15, p) << sh, md.R);
+    divide_by<15>(T[2], len, p);
     interpolate_c5(T[1], S0, T[2], len, p);
-    divide_by(T[1], len, small_inverse(9, p) << sh, md.R);
+    divide_by<9>(T[1], len, p);
     interpolate_c1c3(S0, T[2], T[1], len, p);
     // Now c1 = T[2], c2 = S1, c3 = S0, c4 = T[0], c5 = T[1].
     assemble(r + m, r + 2 * m, r + 3 * m, r + 4 * m, r + 5 * m, r + 6 * m, T[2], T[2] + m, T[0], T[0] + m, T[1],

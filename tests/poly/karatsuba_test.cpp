@@ -21,17 +21,19 @@ constexpr UINT64 kSmallPrime = 101;
 const UINT64 kTestPrimes[] = {P63, kSmallPrime};
 
 // Lengths (degree + 1) on both sides of each threshold.
-// (48 and 100 are the Karatsuba thresholds of products and squares, 95-97
-// the lengths whose halves are at the product threshold; Toom-4 from 600,
-// its four lengths modulo 4 there and at 2049; a Toom-4 level fits the
-// scratch up to 2072 (squares 2340), aliased up to 1488 (1606), one
-// Karatsuba up to 2600 and 2642; an aliased product can be copied beside
-// one Karatsuba up to 1726, an aliased square up to 1744, and beside the
-// blocks of the halves up to 4594 and 3973.)
+// (48 and 100 are the Karatsuba thresholds of products and squares, 95-97 the
+// lengths whose halves are at the product threshold; Toom-4 from 144 for
+// products and 192 for squares, its four lengths modulo 4 there, at 600 and
+// at 2049, 764 / 765 where its pieces begin to take a second level; a Toom-4
+// level fits the scratch up to 2072 (squares 2340), aliased up to 1488
+// (1606), one Karatsuba up to 2600 and 2642; an aliased product can be copied
+// beside one Karatsuba up to 1726, an aliased square up to 1744, and beside
+// the blocks of the halves up to 4594 and 3973.)
 const int kLengths[] = {47,   48,   49,   63,   64,   65,   95,   96,   97,   99,   100,  101,  128,
-                        129,  255,  599,  600,  601,  602,  603,  1024, 1488, 1489, 1606, 1607, 1726,
-                        1727, 1744, 1745, 2048, 2049, 2050, 2051, 2072, 2073, 2340, 2341, 2600, 2601,
-                        2642, 2643, 3973, 3974, 4097, 4594, 4595};
+                        129,  143,  144,  145,  146,  147,  191,  192,  193,  194,  195,  255,  511,
+                        512,  599,  600,  601,  602,  603,  764,  765,  768,  1024, 1488, 1489, 1606,
+                        1607, 1726, 1727, 1744, 1745, 2048, 2049, 2050, 2051, 2072, 2073, 2340, 2341,
+                        2600, 2601, 2642, 2643, 3973, 3974, 4097, 4594, 4595};
 
 // polmul64s on A, B into a fresh array with guard words, and with the output
 // as A and as B, against the reference product.
@@ -125,7 +127,7 @@ TEST(Karatsuba, ToomAtEveryPrimeRange) {
                              7,
                              5};
     for (UINT64 p : primes)
-        for (int n : {600, 1027, 2072}) {
+        for (int n : {144, 147, 192, 195, 600, 1027, 2072}) {
             check_product(polyref::random_poly(n - 1, p), polyref::random_poly(n - 1, p), p);
             check_square(polyref::random_poly(n - 1, p), p);
             const Poly M(n, p - 1);

@@ -25,6 +25,8 @@ void *run_kernels(void *arg) {
     polsqr64s(w.A.data(), w.C.data(), 2641, p);
     polmul64s(w.A.data(), w.B.data(), w.C.data(), 2071, 2071, p);  // Toom-4 levels, the largest
     polsqr64s(w.A.data(), w.C.data(), 2339, p);
+    polmul64s(w.A.data(), w.B.data(), w.C.data(), 511, 511, p);  // a Toom-4 level over Karatsuba
+    polsqr64s(w.A.data(), w.C.data(), 255, p);
     polmul64s(w.A.data(), w.B.data(), w.C.data(), 3000, 4000, p);  // pieces, halves and blocks
     // An aliased output copied beside the least scratch of halves and blocks.
     std::copy(w.A.begin(), w.A.end(), w.C.begin());
