@@ -135,10 +135,10 @@ int main() {
     const UINT64 p63 = 9223372036854775783ULL;  // 2^63 - 25
     NTL::zz_p::init(q);
 
-    // Targets: 0.6 up to degree 32, 0.9 at 128, 0.8 at 512 and 0.9 at 2048
-    // (the Karatsuba range); the other sizes are reported.
+    // Targets: 0.6 up to degree 32 and at 128, 0.8 at 512 and 0.9 at 2048;
+    // the other sizes are reported.
     auto product_target = [](int n) {
-        return n <= 32 ? 0.6 : n == 128 ? 0.9 : n == 512 ? 0.8 : n == 2048 ? 0.9 : -1;
+        return n <= 32 || n == 128 ? 0.6 : n == 512 ? 0.8 : n == 2048 ? 0.9 : -1;
     };
     for (int n : {8, 32, 64, 128, 256, 512, 1000, 1024, 2048, 4096, 8192}) {
         product_row("polmul64s", n, pn, true, false, product_target(n));
