@@ -419,12 +419,13 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
         polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
         return;
     }
-    // a mod x^m - 1 by the transform of length m = 2^l, which leaves
-    // a(z^bitrev(q)) at q for the tables' z of order m; w = z^s (s odd,
-    // found bit by bit: (w z^-s')^(2^(l-1-j)) is 1 or -1 as bit j of s).
+    // The transform of length m = 2^l leaves g(z^i) at bitrev(i) for the
+    // tables' z of order m; w = z^s with s odd (found bit by bit: (w
+    // z^-s')^(2^(l-1-j)) is 1 or -1 as bit j of s). With g_(s j mod m) the
+    // coefficient j of a mod x^m - 1, g(z^i) = a(w^i): the input gathered
+    // by u = 1/s mod m, the output read in bit-reversed order, both in
+    // independent chunks over the threads.
     const int l = ceil_log2(m);
-    std::vector<UINT64> f(m, 0);
-    for (size_t i = 0; i < na; ++i) f[i & (m - 1)] = add64s(f[i & (m - 1)], a[i], p_);
     prepare(l);
     UINT64 z = tables_->root;
     for (int i = l; i < k_; ++i) z = mulrec64(z, z, R_);
@@ -435,8 +436,30 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
         for (int i = 0; i < l - 1 - j; ++i) x = mulrec64(x, x, R_);
         if (x != 1) s |= UINT64(1) << j;
     }
-    transform(f.data(), l, m >= kThreadedLength ? threads_ : 1, false);
-    for (size_t i = 0; i < m; ++i) out[i] = reduce(f[bit_reverse((size_t)((s * i) & (m - 1)), l)]);
+    UINT64 u = s;  // s u = 1 mod 2^64 after five Newton steps (s odd)
+    for (int i = 0; i < 5; ++i) u *= 2 - s * u;
+    const size_t mask = m - 1;
+    const int threads = m >= kThreadedLength ? threads_ : 1;
+    const long chunk = (long)std::max<size_t>(4096, m / (4 * (size_t)threads));
+    std::vector<UINT64> f(m);
+    parallel_for(threads, (long)m, chunk, [&](long lo, long hi) {
+        size_t at = (size_t)(u * (UINT64)lo) & mask;
+        for (long j = lo; j < hi; ++j, at = (at + u) & mask) {
+            UINT64 v = at < na ? a[at] : 0;
+            for (size_t i = at + m; i < na; i += m) v = add64s(v, a[i], p_);
+            f[j] = v;
+        }
+    });
+    transform(f.data(), l, threads, false);
+    parallel_for(threads, (long)m, chunk, [&](long lo, long hi) {
+        size_t r = bit_reverse((size_t)lo, l);
+        for (long i = lo; i < hi; ++i) {
+            out[i] = reduce(f[r]);
+            size_t bit = m >> 1;  // r = bitrev(i + 1)
+            while (r & bit) r ^= bit, bit >>= 1;
+            r |= bit;
+        }
+    });
 }
 
 namespace {
