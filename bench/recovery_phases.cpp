@@ -138,6 +138,7 @@ Terms make_terms(size_t T, int sparsity, uint64_t seed, int threads) {
 struct Row {
     double bm = 0, roots = 0, logs = 0, solve = 0;
     long long peak = 0, before = 0;
+    int peak_phase = -1;  // where the peak was, when known
     bool ok = false;
 };
 
@@ -149,6 +150,13 @@ Row run(const Terms &in, int threads, bool quadratic) {
     malloc_trim(0);
     const bool reset = reset_peak();
     row.before = status_bytes("VmRSS:");
+    // After each phase: its peak, then the count anew.
+    auto mark = [&](int phase) {
+        if (!reset) return;
+        const long long peak = status_bytes("VmHWM:");
+        if (peak > row.peak) row.peak = peak, row.peak_phase = phase;
+        reset_peak();
+    };
     auto t0 = Clock::now();
     const PolyRing R(in.p, threads);
     std::vector<UINT64> L(N / 2 + 1);
@@ -161,12 +169,14 @@ Row run(const Terms &in, int threads, bool quadratic) {
     }
     L.resize(t + 1);
     row.bm = since(t0);
+    mark(0);
     t0 = Clock::now();
     const Field Fs = F.sub(1ULL << in.s);
     const bool squaring = in.k > in.s;
     FoundRoots found = find_roots(squaring ? graeffe(L, t, in.k - in.s, in.p, threads) : L, t, Fs, threads,
                                   nullptr, quadratic ? INT_MAX : kTangentFrom);
     row.roots = since(t0);
+    mark(1);
     t0 = Clock::now();
     std::vector<UINT64> logs = root_logs(found, Fs, threads);
     // The roots as the engine keeps them: powers of the first omega.
@@ -175,6 +185,7 @@ Row run(const Terms &in, int threads, bool quadratic) {
         for (long j = b; j < e; ++j) roots[j] = F.pow(F.omega(), logs[j]);
     });
     row.logs = since(t0);
+    mark(2);
     t0 = Clock::now();
     std::vector<UINT64> c;
     try {
@@ -185,8 +196,8 @@ Row run(const Terms &in, int threads, bool quadratic) {
         c.clear();
     }
     row.solve = since(t0);
-    row.peak = reset ? status_bytes("VmHWM:") : max_rss_bytes();
-    if (!reset) row.before = 0;
+    mark(3);
+    if (!reset) row.peak = max_rss_bytes(), row.before = 0;
     // The check: the same (exponent, coefficient) pairs.
     if ((int)c.size() == t && (size_t)t == in.e.size()) {
         std::vector<std::pair<UINT64, UINT64>> got(t), want(t);
@@ -219,16 +230,18 @@ int main(int argc, char **argv) {
     }
     if (sizes.empty()) sizes = {10000, 100000, 1000000};
     printf("| route | T | threads | make | feedback | roots | logarithms | solve | after probes | peak MiB | "
-           "words/term | check |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+           "words/term | peak in | check |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (size_t T : sizes) {
         auto t0 = Clock::now();
         Terms in = make_terms(T, sparsity, seed, threads);
         const double make = since(t0);
         const Row r = run(in, threads, quadratic);
         const double after = r.bm + r.roots + r.logs + r.solve;
-        printf("| %s | %zu | %d | %.2f | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f | %.1f | %s |\n",
+        static const char *const names[] = {"feedback", "roots", "logarithms", "solve"};
+        printf("| %s | %zu | %d | %.2f | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f | %.1f | %s | %s |\n",
                quadratic ? "quadratic" : "fast", T, threads, make, r.bm, r.roots, r.logs, r.solve, after,
-               r.peak / 1048576.0, (r.peak - r.before) / 8.0 / (double)T, r.ok ? "ok" : "WRONG");
+               r.peak / 1048576.0, (r.peak - r.before) / 8.0 / (double)T, r.peak_phase < 0 ? "?" : names[r.peak_phase],
+               r.ok ? "ok" : "WRONG");
         fflush(stdout);
     }
     return 0;

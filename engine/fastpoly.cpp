@@ -57,17 +57,23 @@ inline UINT64 shoup_mul(UINT64 x, UINT64 w, UINT64 wc, UINT64 p) {
 // blocks of any transform length. Every block takes one twiddle, so that a
 // stage reads its data and a handful of roots. Levels are made once, under
 // the lock, by the first transform that needs them, and never change after.
+// Level l holds the roots w^bitrev_l(j), j < 2^l, w of order 2^(l+1), and
+// their inverses, in bit-reversed order: level l's words are the first of
+// level l + 1's (bitrev_(l+1)(j) = 2 bitrev_l(j) for j < 2^l). So the levels
+// below the largest one made share its words: the tables take 4 words per
+// point of the longest transform, not 8.
 struct PolyRing::Tables {
     struct Level {
-        std::vector<UINT64> forward, inverse;  // interleaved (root, companion)
+        std::vector<UINT64> words[2];  // interleaved (root, companion), forward and inverse; empty when shared
+        const UINT64 *forward = nullptr, *inverse = nullptr;
     };
     std::mutex lock;
     std::atomic<const Level *> levels[64] = {};
     std::vector<std::unique_ptr<Level>> owned;
     UINT64 root = 0;  // of order 2^two_adic
 
-    const UINT64 *forward(int l) const { return levels[l].load(std::memory_order_acquire)->forward.data(); }
-    const UINT64 *inverse(int l) const { return levels[l].load(std::memory_order_acquire)->inverse.data(); }
+    const UINT64 *forward(int l) const { return levels[l].load(std::memory_order_acquire)->forward; }
+    const UINT64 *inverse(int l) const { return levels[l].load(std::memory_order_acquire)->inverse; }
 };
 
 PolyRing::PolyRing(UINT64 p, int threads)
@@ -82,6 +88,7 @@ void PolyRing::prepare(int m) const {
     Tables &T = *tables_;
     if (m == 0 || T.levels[m - 1].load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> hold(T.lock);
+    if (T.levels[m - 1].load(std::memory_order_relaxed)) return;  // made meanwhile
     if (T.root == 0) {
         // A non-residue g: g^((p-1)/2^k) has order exactly 2^k.
         for (UINT64 g = 2;; ++g)
@@ -90,28 +97,41 @@ void PolyRing::prepare(int m) const {
                 break;
             }
     }
-    for (int l = 0; l < m; ++l) {
-        if (T.levels[l].load(std::memory_order_relaxed)) continue;
-        std::unique_ptr<Tables::Level> L(new Tables::Level);
+    // The largest level asked for, made whole; the missing ones below it
+    // point into its words.
+    std::unique_ptr<Tables::Level> top(new Tables::Level);
+    {
+        const int l = m - 1;
         const size_t h = size_t(1) << l;
         UINT64 w = T.root;
         for (int i = l + 1; i < k_; ++i) w = mulrec64(w, w, R_);  // order 2^(l+1)
         const UINT64 wi = powmodP64s(w, (long long)(2 * h - 1), p_, R_);
-        L->forward.resize(2 * h);
-        L->inverse.resize(2 * h);
+        std::vector<UINT64> &fw = top->words[0], &iv = top->words[1];
+        fw.resize(2 * h);
+        iv.resize(2 * h);
         UINT64 f = 1, b = 1;
         for (size_t j = 0; j < h; ++j) {
             const size_t i = bit_reverse(j, l);
-            L->forward[2 * i] = f;
-            L->forward[2 * i + 1] = companion(f, p_);
-            L->inverse[2 * i] = b;
-            L->inverse[2 * i + 1] = companion(b, p_);
+            fw[2 * i] = f;
+            fw[2 * i + 1] = companion(f, p_);
+            iv[2 * i] = b;
+            iv[2 * i + 1] = companion(b, p_);
             f = mulrec64(f, w, R_);
             b = mulrec64(b, wi, R_);
         }
+        top->forward = fw.data();
+        top->inverse = iv.data();
+    }
+    for (int l = 0; l < m - 1; ++l) {
+        if (T.levels[l].load(std::memory_order_relaxed)) continue;
+        std::unique_ptr<Tables::Level> L(new Tables::Level);
+        L->forward = top->forward;
+        L->inverse = top->inverse;
         T.levels[l].store(L.get(), std::memory_order_release);
         T.owned.push_back(std::move(L));
     }
+    T.levels[m - 1].store(top.get(), std::memory_order_release);
+    T.owned.push_back(std::move(top));
 }
 
 namespace {
