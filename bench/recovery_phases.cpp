@@ -229,7 +229,7 @@ int main(int argc, char **argv) {
         }
     }
     if (sizes.empty()) sizes = {10000, 100000, 1000000};
-    printf("| route | T | threads | make | feedback | roots | logarithms | solve | after probes | peak MiB | "
+    printf("| route | T | threads | make | Berlekamp-Massey | roots | logarithms | solve | after probes | peak MiB | "
            "words/term | peak in | check |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (size_t T : sizes) {
         auto t0 = Clock::now();
@@ -237,9 +237,9 @@ int main(int argc, char **argv) {
         const double make = since(t0);
         const Row r = run(in, threads, quadratic);
         const double after = r.bm + r.roots + r.logs + r.solve;
-        static const char *const names[] = {"feedback", "roots", "logarithms", "solve"};
+        static const char *const names[] = {"Berlekamp-Massey", "roots", "logarithms", "solve"};
         printf("| %s | %zu | %d | %.2f | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f | %.1f | %s | %s |\n",
-               quadratic ? "quadratic" : "fast", T, threads, make, r.bm, r.roots, r.logs, r.solve, after,
+               quadratic ? "quadratic (phases)" : "fast (phases)", T, threads, make, r.bm, r.roots, r.logs, r.solve, after,
                r.peak / 1048576.0, (r.peak - r.before) / 8.0 / (double)T, r.peak_phase < 0 ? "?" : names[r.peak_phase],
                r.ok ? "ok" : "WRONG");
         fflush(stdout);
