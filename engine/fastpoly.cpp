@@ -60,8 +60,8 @@ inline UINT64 shoup_mul(UINT64 x, UINT64 w, UINT64 wc, UINT64 p) {
 // Level l holds the roots w^bitrev_l(j), j < 2^l, w of order 2^(l+1), and
 // their inverses, in bit-reversed order: level l's words are the first of
 // level l + 1's (bitrev_(l+1)(j) = 2 bitrev_l(j) for j < 2^l). So the levels
-// below the largest one made share its words: the tables take 4 words per
-// point of the longest transform, not 8.
+// below the largest one made share its words: the tables take 2 words per
+// point of the longest transform (roots and companions, both ways), not 4.
 struct PolyRing::Tables {
     struct Level {
         std::vector<UINT64> words[2];  // interleaved (root, companion), forward and inverse; empty when shared
@@ -443,8 +443,9 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
     // tables' z of order m; w = z^s with s odd (found bit by bit: (w
     // z^-s')^(2^(l-1-j)) is 1 or -1 as bit j of s). With g_(s j mod m) the
     // coefficient j of a mod x^m - 1, g(z^i) = a(w^i): the input gathered
-    // by u = 1/s mod m, the output read in bit-reversed order, both in
-    // independent chunks over the threads.
+    // into out by u = 1/s mod m, transformed there, then put in order by
+    // swapping the pairs (i, bitrev(i)), both in independent chunks over the
+    // threads (a pair is swapped by the chunk of its smaller index).
     const int l = ceil_log2(m);
     prepare(l);
     UINT64 z = tables_->root;
@@ -461,20 +462,25 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
     const size_t mask = m - 1;
     const int threads = m >= kThreadedLength ? threads_ : 1;
     const long chunk = (long)std::max<size_t>(4096, m / (4 * (size_t)threads));
-    std::vector<UINT64> f(m);
     parallel_for(threads, (long)m, chunk, [&](long lo, long hi) {
         size_t at = (size_t)(u * (UINT64)lo) & mask;
         for (long j = lo; j < hi; ++j, at = (at + u) & mask) {
             UINT64 v = at < na ? a[at] : 0;
             for (size_t i = at + m; i < na; i += m) v = add64s(v, a[i], p_);
-            f[j] = v;
+            out[j] = v;
         }
     });
-    transform(f.data(), l, threads, false);
+    transform(out, l, threads, false);
     parallel_for(threads, (long)m, chunk, [&](long lo, long hi) {
         size_t r = bit_reverse((size_t)lo, l);
-        for (long i = lo; i < hi; ++i) {
-            out[i] = reduce(f[r]);
+        for (size_t i = (size_t)lo; i < (size_t)hi; ++i) {
+            if (i < r) {
+                const UINT64 x = out[i];
+                out[i] = reduce(out[r]);
+                out[r] = reduce(x);
+            } else if (i == r) {
+                out[i] = reduce(out[i]);
+            }
             size_t bit = m >> 1;  // r = bitrev(i + 1)
             while (r & bit) r ^= bit, bit >>= 1;
             r |= bit;
