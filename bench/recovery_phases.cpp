@@ -239,7 +239,8 @@ int main(int argc, char **argv) {
         const double after = r.bm + r.roots + r.logs + r.solve;
         static const char *const names[] = {"Berlekamp-Massey", "roots", "logarithms", "solve"};
         printf("| %s | %zu | %d | %.2f | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f | %.1f | %s | %s |\n",
-               quadratic ? "quadratic (phases)" : "fast (phases)", T, threads, make, r.bm, r.roots, r.logs, r.solve, after,
+               quadratic ? "quadratic (phases)" : "fast (phases)", T, threads, make, r.bm, r.roots, r.logs, r.solve,
+               after,
                r.peak / 1048576.0, (r.peak - r.before) / 8.0 / (double)T, r.peak_phase < 0 ? "?" : names[r.peak_phase],
                r.ok ? "ok" : "WRONG");
         fflush(stdout);

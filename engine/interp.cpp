@@ -173,8 +173,8 @@ Vandermonde::Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, co
     : m_(m), p_(p), threads_(threads), t_((int)m.size()) {
     if (t_ == 0) return;
     std::vector<UINT64> dlambda(t_);
-    const bool tree = route == Route::tree ||
-                      (route == Route::measured && t_ >= tree_from(threads) && ceil_log2(2 * (UINT64)t_) <= two_adic(p - 1));
+    const bool tree = route == Route::tree || (route == Route::measured && t_ >= tree_from(threads) &&
+                                               ceil_log2(2 * (UINT64)t_) <= two_adic(p - 1));
     if (!tree) {
         std::vector<UINT64> scratch(t_);
         lambda_.resize(t_ + 1);
