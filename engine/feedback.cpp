@@ -125,16 +125,15 @@ struct Half {
     Poly c, d;
 };
 
-// (r0, r1) = M (a, b); r0 only when `both`.
-void apply(const PolyRing &R, const Matrix &M, const Poly &a, const Poly &b, bool both, Poly &r0, Poly &r1) {
-    const Poly *const in[4][2] = {{&M.m[1][0], &a}, {&M.m[1][1], &b}, {&M.m[0][0], &a}, {&M.m[0][1], &b}};
+// (r0, r1) = M (a, b).
+void apply(const PolyRing &R, const Matrix &M, const Poly &a, const Poly &b, Poly &r0, Poly &r1) {
+    const Poly *const in[4][2] = {{&M.m[0][0], &a}, {&M.m[0][1], &b}, {&M.m[1][0], &a}, {&M.m[1][1], &b}};
     Poly out[4];
-    products(R, in, out, both ? 4 : 2);
-    r1 = std::move(out[0]);
-    accumulate(r1, out[1], false, R.p());
-    if (!both) return;
-    r0 = std::move(out[2]);
-    accumulate(r0, out[3], false, R.p());
+    products(R, in, out, 4);
+    r0 = std::move(out[0]);
+    accumulate(r0, out[1], false, R.p());
+    r1 = std::move(out[2]);
+    accumulate(r1, out[3], false, R.p());
 }
 
 // M2 M1, in the rows and columns from `row`, `column` on.
@@ -229,7 +228,7 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need, Steps
     Half top = half_gcd(R, high(A, h), high(B, h), Needs{need.cofactors_of_a, false}, steps);
     const Poly Al = low(A, h), Bl = low(B, h);
     Poly C, D;
-    apply(R, top.M, Al, Bl, true, C, D);
+    apply(R, top.M, Al, Bl, C, D);
     C = join(top.c, h, C, p);
     D = join(top.d, h, D, p);
     if (deg(D) < h) return Half{std::move(top.M), std::move(C), std::move(D)};
@@ -242,7 +241,7 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need, Steps
     Half H;
     if (!need.second_row_only) {
         const Poly Dl = low(D, k), El = low(E, k);
-        apply(R, sub.M, Dl, El, true, H.c, H.d);
+        apply(R, sub.M, Dl, El, H.c, H.d);
         H.c = join(sub.c, k, H.c, p);
         H.d = join(sub.d, k, H.d, p);
     }
