@@ -57,17 +57,23 @@ inline UINT64 shoup_mul(UINT64 x, UINT64 w, UINT64 wc, UINT64 p) {
 // blocks of any transform length. Every block takes one twiddle, so that a
 // stage reads its data and a handful of roots. Levels are made once, under
 // the lock, by the first transform that needs them, and never change after.
+// Level l holds the roots w^bitrev_l(j), j < 2^l, w of order 2^(l+1), and
+// their inverses, in bit-reversed order: level l's words are the first of
+// level l + 1's (bitrev_(l+1)(j) = 2 bitrev_l(j) for j < 2^l). So the levels
+// below the largest one made share its words: the tables take 2 words per
+// point of the longest transform (roots and companions, both ways), not 4.
 struct PolyRing::Tables {
     struct Level {
-        std::vector<UINT64> forward, inverse;  // interleaved (root, companion)
+        std::vector<UINT64> words[2];  // interleaved (root, companion), forward and inverse; empty when shared
+        const UINT64 *forward = nullptr, *inverse = nullptr;
     };
     std::mutex lock;
     std::atomic<const Level *> levels[64] = {};
     std::vector<std::unique_ptr<Level>> owned;
     UINT64 root = 0;  // of order 2^two_adic
 
-    const UINT64 *forward(int l) const { return levels[l].load(std::memory_order_acquire)->forward.data(); }
-    const UINT64 *inverse(int l) const { return levels[l].load(std::memory_order_acquire)->inverse.data(); }
+    const UINT64 *forward(int l) const { return levels[l].load(std::memory_order_acquire)->forward; }
+    const UINT64 *inverse(int l) const { return levels[l].load(std::memory_order_acquire)->inverse; }
 };
 
 PolyRing::PolyRing(UINT64 p, int threads)
@@ -82,6 +88,7 @@ void PolyRing::prepare(int m) const {
     Tables &T = *tables_;
     if (m == 0 || T.levels[m - 1].load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> hold(T.lock);
+    if (T.levels[m - 1].load(std::memory_order_relaxed)) return;  // made meanwhile
     if (T.root == 0) {
         // A non-residue g: g^((p-1)/2^k) has order exactly 2^k.
         for (UINT64 g = 2;; ++g)
@@ -90,28 +97,41 @@ void PolyRing::prepare(int m) const {
                 break;
             }
     }
-    for (int l = 0; l < m; ++l) {
-        if (T.levels[l].load(std::memory_order_relaxed)) continue;
-        std::unique_ptr<Tables::Level> L(new Tables::Level);
+    // The largest level asked for, made whole; the missing ones below it
+    // point into its words.
+    std::unique_ptr<Tables::Level> top(new Tables::Level);
+    {
+        const int l = m - 1;
         const size_t h = size_t(1) << l;
         UINT64 w = T.root;
         for (int i = l + 1; i < k_; ++i) w = mulrec64(w, w, R_);  // order 2^(l+1)
         const UINT64 wi = powmodP64s(w, (long long)(2 * h - 1), p_, R_);
-        L->forward.resize(2 * h);
-        L->inverse.resize(2 * h);
+        std::vector<UINT64> &fw = top->words[0], &iv = top->words[1];
+        fw.resize(2 * h);
+        iv.resize(2 * h);
         UINT64 f = 1, b = 1;
         for (size_t j = 0; j < h; ++j) {
             const size_t i = bit_reverse(j, l);
-            L->forward[2 * i] = f;
-            L->forward[2 * i + 1] = companion(f, p_);
-            L->inverse[2 * i] = b;
-            L->inverse[2 * i + 1] = companion(b, p_);
+            fw[2 * i] = f;
+            fw[2 * i + 1] = companion(f, p_);
+            iv[2 * i] = b;
+            iv[2 * i + 1] = companion(b, p_);
             f = mulrec64(f, w, R_);
             b = mulrec64(b, wi, R_);
         }
+        top->forward = fw.data();
+        top->inverse = iv.data();
+    }
+    for (int l = 0; l < m - 1; ++l) {
+        if (T.levels[l].load(std::memory_order_relaxed)) continue;
+        std::unique_ptr<Tables::Level> L(new Tables::Level);
+        L->forward = top->forward;
+        L->inverse = top->inverse;
         T.levels[l].store(L.get(), std::memory_order_release);
         T.owned.push_back(std::move(L));
     }
+    T.levels[m - 1].store(top.get(), std::memory_order_release);
+    T.owned.push_back(std::move(top));
 }
 
 namespace {
@@ -419,12 +439,14 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
         polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
         return;
     }
-    // a mod x^m - 1 by the transform of length m = 2^l, which leaves
-    // a(z^bitrev(q)) at q for the tables' z of order m; w = z^s (s odd,
-    // found bit by bit: (w z^-s')^(2^(l-1-j)) is 1 or -1 as bit j of s).
+    // The transform of length m = 2^l leaves g(z^i) at bitrev(i) for the
+    // tables' z of order m; w = z^s with s odd (found bit by bit: (w
+    // z^-s')^(2^(l-1-j)) is 1 or -1 as bit j of s). With g_(s j mod m) the
+    // coefficient j of a mod x^m - 1, g(z^i) = a(w^i): the input gathered
+    // into out by u = 1/s mod m, transformed there, then put in order by
+    // swapping the pairs (i, bitrev(i)), both in independent chunks over the
+    // threads (a pair is swapped by the chunk of its smaller index).
     const int l = ceil_log2(m);
-    std::vector<UINT64> f(m, 0);
-    for (size_t i = 0; i < na; ++i) f[i & (m - 1)] = add64s(f[i & (m - 1)], a[i], p_);
     prepare(l);
     UINT64 z = tables_->root;
     for (int i = l; i < k_; ++i) z = mulrec64(z, z, R_);
@@ -435,8 +457,35 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
         for (int i = 0; i < l - 1 - j; ++i) x = mulrec64(x, x, R_);
         if (x != 1) s |= UINT64(1) << j;
     }
-    transform(f.data(), l, m >= kThreadedLength ? threads_ : 1, false);
-    for (size_t i = 0; i < m; ++i) out[i] = reduce(f[bit_reverse((size_t)((s * i) & (m - 1)), l)]);
+    UINT64 u = s;  // s u = 1 mod 2^64 after five Newton steps (s odd)
+    for (int i = 0; i < 5; ++i) u *= 2 - s * u;
+    const size_t mask = m - 1;
+    const int threads = m >= kThreadedLength ? threads_ : 1;
+    const long chunk = (long)std::max<size_t>(4096, m / (4 * (size_t)threads));
+    parallel_for(threads, (long)m, chunk, [&](long lo, long hi) {
+        size_t at = (size_t)(u * (UINT64)lo) & mask;
+        for (long j = lo; j < hi; ++j, at = (at + u) & mask) {
+            UINT64 v = at < na ? a[at] : 0;
+            for (size_t i = at + m; i < na; i += m) v = add64s(v, a[i], p_);
+            out[j] = v;
+        }
+    });
+    transform(out, l, threads, false);
+    parallel_for(threads, (long)m, chunk, [&](long lo, long hi) {
+        size_t r = bit_reverse((size_t)lo, l);
+        for (size_t i = (size_t)lo; i < (size_t)hi; ++i) {
+            if (i < r) {
+                const UINT64 x = out[i];
+                out[i] = reduce(out[r]);
+                out[r] = reduce(x);
+            } else if (i == r) {
+                out[i] = reduce(out[i]);
+            }
+            size_t bit = m >> 1;  // r = bitrev(i + 1)
+            while (r & bit) r ^= bit, bit >>= 1;
+            r |= bit;
+        }
+    });
 }
 
 namespace {

@@ -66,7 +66,7 @@ public:
     void divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, std::vector<UINT64> *q,
                 std::vector<UINT64> *r) const;
     // out[i] = a(w^i) for 0 <= i < m: m a power of two, w of order m (or
-    // 1 for m = 1), na >= 0 (na = 0: all zero).
+    // 1 for m = 1), na >= 0 (na = 0: all zero); out does not overlap a.
     void evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const;
 
     // The same on up to `threads` threads (1: on the calling thread only),

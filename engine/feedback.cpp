@@ -23,6 +23,8 @@
 // (with transforms, the transforms themselves about 60% at n = 2^18).
 #include "feedback.h"
 
+#include "interp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -48,12 +50,36 @@ void trim(Poly &a) {
     while (!a.empty() && a.back() == 0) a.pop_back();
 }
 
-Poly product(const PolyRing &R, const Poly &a, const Poly &b) {
+Poly product(const PolyRing &R, const Poly &a, const Poly &b, int threads) {
     if (a.empty() || b.empty()) return {};
     Poly c(a.size() + b.size() - 1);
-    R.mul(a.data(), a.size(), b.data(), b.size(), c.data());
+    R.mul(a.data(), a.size(), b.data(), b.size(), c.data(), threads);
     trim(c);  // (a leading product never vanishes modulo a prime)
     return c;
+}
+
+// Shorter factors from which the independent products of a step run side
+// by side, the ring's threads shared among them (a thread costs some 20 us
+// to start; most of the products of the half-gcd are too short for threaded
+// transforms of their own).
+constexpr size_t kSideBySide = 512;
+
+// out[k] = a[k] * b[k] for k < count.
+void products(const PolyRing &R, const Poly *const (*in)[2], Poly *out, int count) {
+    size_t longest = 0;
+    int real = 0;
+    for (int k = 0; k < count; ++k)
+        if (!in[k][0]->empty() && !in[k][1]->empty()) {
+            longest = std::max(longest, std::min(in[k][0]->size(), in[k][1]->size()));
+            ++real;
+        }
+    const int side = longest >= kSideBySide ? std::min(real, R.threads()) : 1;
+    if (side <= 1) {
+        for (int k = 0; k < count; ++k) out[k] = product(R, *in[k][0], *in[k][1], R.threads());
+        return;
+    }
+    const int share = std::max(1, R.threads() / side);
+    parallel_for(side, count, 1, [&](long k, long) { out[k] = product(R, *in[k][0], *in[k][1], share); });
 }
 
 // a += b, or a -= b.
@@ -101,31 +127,49 @@ struct Half {
     Poly c, d;
 };
 
-// M row i times (a, b).
-Poly row_times(const PolyRing &R, const Matrix &M, int i, const Poly &a, const Poly &b) {
-    Poly r = product(R, M.m[i][0], a);
-    accumulate(r, product(R, M.m[i][1], b), false, R.p());
-    return r;
+// (r0, r1) = M (a, b).
+void apply(const PolyRing &R, const Matrix &M, const Poly &a, const Poly &b, Poly &r0, Poly &r1) {
+    const Poly *const in[4][2] = {{&M.m[0][0], &a}, {&M.m[0][1], &b}, {&M.m[1][0], &a}, {&M.m[1][1], &b}};
+    Poly out[4];
+    products(R, in, out, 4);
+    r0 = std::move(out[0]);
+    accumulate(r0, out[1], false, R.p());
+    r1 = std::move(out[2]);
+    accumulate(r1, out[3], false, R.p());
 }
 
 // M2 M1, in the rows and columns from `row`, `column` on.
 Matrix compose(const PolyRing &R, const Matrix &M2, const Matrix &M1, int row, int column) {
+    const Poly *in[8][2];
+    int ij[4][2], count = 0;
+    for (int i = row; i < 2; ++i)
+        for (int j = column; j < 2; ++j) {
+            in[2 * count][0] = &M2.m[i][0], in[2 * count][1] = &M1.m[0][j];
+            in[2 * count + 1][0] = &M2.m[i][1], in[2 * count + 1][1] = &M1.m[1][j];
+            ij[count][0] = i, ij[count][1] = j;
+            ++count;
+        }
+    Poly out[8];
+    products(R, in, out, 2 * count);
     Matrix M;
     for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 2; ++j) {
-            M.m[i][j].clear();
-            if (i < row || j < column) continue;
-            M.m[i][j] = product(R, M2.m[i][0], M1.m[0][j]);
-            accumulate(M.m[i][j], product(R, M2.m[i][1], M1.m[1][j]), false, R.p());
-        }
+        for (int j = 0; j < 2; ++j) M.m[i][j].clear();
+    for (int k = 0; k < count; ++k) {
+        Poly &e = M.m[ij[k][0]][ij[k][1]];
+        e = std::move(out[2 * k]);
+        accumulate(e, out[2 * k + 1], false, R.p());
+    }
     return M;
 }
 
 // One quotient step: M <- (0 1; 1 -q) M, in the columns from `first` on.
 void step(const PolyRing &R, Matrix &M, const Poly &q, int first) {
+    const Poly *const in[2][2] = {{&q, &M.m[1][first]}, {&q, &M.m[1][1]}};
+    Poly out[2];
+    products(R, in, out, 2 - first);
     for (int j = first; j < 2; ++j) {
         Poly next = std::move(M.m[0][j]);
-        accumulate(next, product(R, q, M.m[1][j]), true, R.p());
+        accumulate(next, out[j - first], true, R.p());
         M.m[0][j] = std::move(M.m[1][j]);
         M.m[1][j] = std::move(next);
     }
@@ -185,8 +229,10 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need, Steps
     const int first = need.first_column();
     Half top = half_gcd(R, high(A, h), high(B, h), Needs{need.cofactors_of_a, false}, steps);
     const Poly Al = low(A, h), Bl = low(B, h);
-    Poly C = join(top.c, h, row_times(R, top.M, 0, Al, Bl), p);
-    Poly D = join(top.d, h, row_times(R, top.M, 1, Al, Bl), p);
+    Poly C, D;
+    apply(R, top.M, Al, Bl, C, D);
+    C = join(top.c, h, C, p);
+    D = join(top.d, h, D, p);
     if (deg(D) < h) return Half{std::move(top.M), std::move(C), std::move(D)};
     Poly q, E;
     divide(R, C, D, q, E);
@@ -197,8 +243,9 @@ Half half_gcd(const PolyRing &R, const Poly &A, const Poly &B, Needs need, Steps
     Half H;
     if (!need.second_row_only) {
         const Poly Dl = low(D, k), El = low(E, k);
-        H.c = join(sub.c, k, row_times(R, sub.M, 0, Dl, El), p);
-        H.d = join(sub.d, k, row_times(R, sub.M, 1, Dl, El), p);
+        apply(R, sub.M, Dl, El, H.c, H.d);
+        H.c = join(sub.c, k, H.c, p);
+        H.d = join(sub.d, k, H.d, p);
     }
     H.M = compose(R, sub.M, top.M, need.second_row_only ? 1 : 0, first);
     return H;

@@ -188,20 +188,27 @@ void draw_values(const BlackBox &f, const Field &F, const std::vector<UINT64> &a
 
 }  // namespace
 
+// Terms from which the tree and its products take the threads: below, the
+// threads started for each level cost more than they save. The quadratic
+// solve spreads its evaluations over the threads, so on h of them the tree
+// takes over from about kTreeSolve * h terms (recovery_phases on 8 threads:
+// even at about 3000 terms, the tree twice as fast at 10^4).
+constexpr int kTreeThreads = 1 << 14;
+static int tree_from(int threads) { return kTreeSolve * std::max(1, std::min(threads, 8)); }
 
 Vandermonde::Vandermonde(const std::vector<UINT64> &m, UINT64 p, int threads, const std::vector<UINT64> *L,
                          Route route)
     : m_(m), p_(p), threads_(threads), t_((int)m.size()) {
     if (t_ == 0) return;
     std::vector<UINT64> dlambda(t_);
-    const bool tree = route == Route::tree ||
-                      (route == Route::measured && t_ >= kTreeSolve && ceil_log2(2 * (UINT64)t_) <= two_adic(p - 1));
+    const bool tree = route == Route::tree || (route == Route::measured && t_ >= tree_from(threads) &&
+                                               ceil_log2(2 * (UINT64)t_) <= two_adic(p - 1));
     if (!tree) {
         std::vector<UINT64> scratch(t_);
         lambda_.resize(t_ + 1);
         polLambda64s(m.data(), t_, lambda_.data(), scratch.data(), p);
     } else {
-        ring_.reset(new PolyRing(p, threads));
+        ring_.reset(new PolyRing(p, t_ >= kTreeThreads ? threads : 1));
         tree_.reset(new ProductTree(*ring_, m.data(), m.size()));
         lambda_ = tree_->product();
     }

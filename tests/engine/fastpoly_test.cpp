@@ -215,21 +215,26 @@ TEST(FastPoly, EvaluatesAtPowersOfARoot) {
     for (const Modulus &M : moduli()) {
         const UINT64 p = M.p;
         const int k = sparse_interp::two_adic(p - 1);
-        PolyRing R(p);
+        PolyRing R(p), R4(p, 4);
         UINT64 g = 2;  // a non-residue, then of order 2^k
         while (testkit::ref_powmod(g, (p - 1) / 2, p) != p - 1) ++g;
         g = testkit::ref_powmod(g, (p - 1) >> k, p);
-        for (int l : {0, 1, 3, 6, 9, 11})
+        // 2^15 points: in chunks over four threads (every 509th checked).
+        for (int l : {0, 1, 3, 6, 9, 11, 15})
             for (UINT64 s : {UINT64(1), UINT64(3), UINT64(rng() | 1)}) {
                 if (l > k) continue;
-                const size_t m = size_t(1) << l;
+                if (l == 15 && s < 5) continue;
+                const size_t m = size_t(1) << l, step = l == 15 ? 509 : 1;
                 const UINT64 w = testkit::ref_powmod(g, (s % m | 1) << (k - l), p);  // of order m
-                for (size_t na : {size_t(0), size_t(1), m, m + 5}) {
+                for (size_t na : {size_t(0), size_t(1), m / 3, m, m + 5, 2 * m + 7}) {
+                    const bool folds = na == m / 3 || na == 2 * m + 7;  // at 8 and 2^15 points only
+                    if (l == 15 ? !folds : folds && l != 3) continue;
                     SCOPED_TRACE(std::string(M.name) + " m=" + std::to_string(m) + " na=" + std::to_string(na));
                     const Poly a = operand(rng, na, p, na == m);
                     Poly v(m);
-                    R.evaluate_powers(a.data(), na, w, m, v.data());
-                    for (size_t i = 0; i < m; ++i) ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
+                    (l == 15 ? R4 : R).evaluate_powers(a.data(), na, w, m, v.data());
+                    for (size_t i = 0; i < m; i += step)
+                        ASSERT_EQ(v[i], horner(a, testkit::ref_powmod(w, i, p), p));
                 }
             }
     }

@@ -138,6 +138,18 @@ TEST(Feedback, RandomValues) {
     }
 }
 
+// On several threads the long steps' products run side by side: the same
+// polynomial (random values, and a sum of geometric terms with a run of
+// zeros, whose quotients are long).
+TEST(Feedback, SideBySideOnThreads) {
+    std::mt19937_64 rng(16);
+    PolyRing R(kTransformPrime, 3);
+    expect_same(R, random_values(rng, 12000, kTransformPrime), "random, 3 threads");
+    std::vector<UINT64> a = geometric(rng, 4000, 8008, kTransformPrime);
+    for (size_t i = 3000; i < 4500; ++i) a[i] = 0;
+    expect_same(R, a, "geometric with zeros inside, 3 threads");
+}
+
 // Lengths at the crossover, where the trailing zeros decide the form.
 TEST(Feedback, AcrossTheCrossover) {
     std::mt19937_64 rng(14);
