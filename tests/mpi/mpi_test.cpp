@@ -186,6 +186,7 @@ TEST(Usage, HelpNamesTheCheckpointAndBadInputIsStatusTwo) {
     const Outcome help = mpi(2, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--checkpoint DIR"), std::string::npos);
+    EXPECT_EQ(help.out.rfind("usage: sparse-interp-mpi [options] EXPR\n", 0), 0u) << help.out;
     EXPECT_EQ(help.out.find("usage:"), help.out.rfind("usage:"));  // printed once, by rank 0
     const Outcome bad = mpi(2, {"--checkpoint"});
     EXPECT_EQ(bad.status, 2);

@@ -290,7 +290,12 @@ void sparse_interp::refuse_input(const std::string &message) { throw InputError(
 
 int sparse_interp::tool_main(int argc, char **argv, const ToolHooks &hooks) {
     const char *program = hooks.program;
-    const std::string usage = std::string(kUsage) + hooks.usage;
+    // The usage lines name the program that runs.
+    std::string usage = std::string(kUsage) + hooks.usage;
+    for (size_t at = 0; (at = usage.find("sparse-interp [options]", at)) != std::string::npos;) {
+        usage.replace(at, strlen("sparse-interp"), program);
+        at += strlen(program);
+    }
     // Only the process that speaks prints: the others of a job over several
     // processes parse the same arguments and keep quiet.
     FILE *err = hooks.silent ? nullptr : stderr;
