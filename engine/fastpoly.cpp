@@ -5,6 +5,8 @@
 // subproduct tree on top.
 #include "fastpoly.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -15,6 +17,14 @@
 #include "interp.h"
 
 namespace sparse_interp {
+
+void *map_block(size_t bytes) {
+    void *block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return block;
+}
+
+void unmap_block(void *block, size_t bytes) { munmap(block, bytes); }
 
 namespace {
 
@@ -64,7 +74,7 @@ inline UINT64 shoup_mul(UINT64 x, UINT64 w, UINT64 wc, UINT64 p) {
 // point of the longest transform (roots and companions, both ways), not 4.
 struct PolyRing::Tables {
     struct Level {
-        std::vector<UINT64> words[2];  // interleaved (root, companion), forward and inverse; empty when shared
+        Words words[2];  // interleaved (root, companion), forward and inverse; empty when shared
         const UINT64 *forward = nullptr, *inverse = nullptr;
     };
     std::mutex lock;
@@ -106,7 +116,7 @@ void PolyRing::prepare(int m) const {
         UINT64 w = T.root;
         for (int i = l + 1; i < k_; ++i) w = mulrec64(w, w, R_);  // order 2^(l+1)
         const UINT64 wi = powmodP64s(w, (long long)(2 * h - 1), p_, R_);
-        std::vector<UINT64> &fw = top->words[0], &iv = top->words[1];
+        Words &fw = top->words[0], &iv = top->words[1];
         fw.resize(2 * h);
         iv.resize(2 * h);
         UINT64 f = 1, b = 1;
@@ -275,12 +285,12 @@ void PolyRing::cyclic(const UINT64 *a, size_t na, const Operand *bs, size_t coun
     prepare(m);
     if (N < kThreadedLength) threads = 1;
     auto load = [&](const UINT64 *x, size_t nx) {  // x mod x^N - 1, transformed
-        std::vector<UINT64> f(N, 0);
+        Words f(N, 0);
         std::copy(x, x + std::min(nx, N), f.begin());
         for (size_t i = N; i < nx; ++i) f[i & (N - 1)] = add64s(f[i & (N - 1)], x[i], p_);
         return f;
     };
-    std::vector<std::vector<UINT64>> f(count + 1);
+    std::vector<Words> f(count + 1);
     f[0] = load(a, na);
     for (size_t k = 0; k < count; ++k)
         if (bs[k].b) f[k + 1] = load(bs[k].b, bs[k].nb);
@@ -294,7 +304,7 @@ void PolyRing::cyclic(const UINT64 *a, size_t na, const Operand *bs, size_t coun
     const RECIP R = R_;
     const UINT64 p = p_;
     for (size_t k = 0; k < count; ++k) {
-        std::vector<UINT64> &g = bs[k].b ? f[k + 1] : f[0];
+        Words &g = bs[k].b ? f[k + 1] : f[0];
         const UINT64 *fa = f[0].data();
         parallel_for(threads, (long)N, (long)(N / threads + 1), [&](long lo, long hi) {
             for (long i = lo; i < hi; ++i) g[i] = shoup_mul(mulrec64(g[i], reduce(fa[i]), R), s, sc, p);
@@ -323,7 +333,7 @@ void PolyRing::transform_product(const UINT64 *a, size_t na, const UINT64 *b, si
     }
     const size_t h = size_t(1) << (m - 1), e = n - h;
     const size_t la = std::min(na, e), lb = std::min(nb, e);
-    std::vector<UINT64> low(la + lb - 1);  // at least e words: n > h >= 2e
+    Words low(la + lb - 1);  // at least e words: n > h >= 2e
     if (b)
         mul(a, la, b, lb, low.data(), threads);
     else
@@ -363,7 +373,7 @@ void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UI
 void PolyRing::middle(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, UINT64 *c, int threads) const {
     // A cyclic product of length N >= na wraps only the entries below nb - 1.
     if (nb < cross_.middle || !transform_fits(na)) {  // as in mul
-        std::vector<UINT64> full(na + nb - 1);
+        Words full(na + nb - 1);
         polmul64s(a, b, full.data(), (int)na - 1, (int)nb - 1, p_);
         std::copy(full.begin() + (nb - 1), full.begin() + na, c);
         return;
@@ -386,7 +396,7 @@ void PolyRing::middle_pair(const UINT64 *a, size_t na, const UINT64 *b1, size_t 
 void PolyRing::inverse(const UINT64 *a, size_t na, size_t n, UINT64 *q) const {
     // Newton: g <- g - g (a g - 1) mod x^m2, m2 = 2m; a g - 1 vanishes below
     // x^m, and its words m .. m2 - 1 are a middle product of a[1 .. m2) by g.
-    std::vector<UINT64> g{modinv64s((long long)a[0], (long long)p_)}, shifted, e, corr;
+    Words g{modinv64s((long long)a[0], (long long)p_)}, shifted, e, corr;
     for (size_t m = 1; m < n;) {
         const size_t m2 = std::min(2 * m, n), h = m2 - m;
         shifted.assign(m2 - 1, 0);
@@ -404,10 +414,19 @@ void PolyRing::inverse(const UINT64 *a, size_t na, size_t n, UINT64 *q) const {
 
 void PolyRing::divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, std::vector<UINT64> *q,
                       std::vector<UINT64> *r) const {
-    std::vector<UINT64> quo;
+    divide(a, na, b, nb, q, r);
+}
+
+void PolyRing::divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, Words *q, Words *r) const {
+    divide(a, na, b, nb, q, r);
+}
+
+template <class V>
+void PolyRing::divide(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, V *q, V *r) const {
+    Words quo;
     if (na >= nb) {
         const size_t nq = na - nb + 1;
-        std::vector<UINT64> ra(a, a + na), rb(b, b + nb), ib(nq), prod(2 * nq - 1);
+        Words ra(a, a + na), rb(b, b + nb), ib(nq), prod(2 * nq - 1);
         std::reverse(ra.begin(), ra.end());
         std::reverse(rb.begin(), rb.end());
         inverse(rb.data(), std::min(nb, nq), nq, ib.data());
@@ -419,12 +438,12 @@ void PolyRing::divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, st
         r->assign(a, a + std::min(na, nb - 1));
         r->resize(nb - 1, 0);
         if (!quo.empty() && nb > 1) {
-            std::vector<UINT64> qb(quo.size() + nb - 1);
+            Words qb(quo.size() + nb - 1);
             mul(quo.data(), quo.size(), b, nb, qb.data());
             for (size_t i = 0; i + 1 < nb; ++i) (*r)[i] = sub64s((*r)[i], qb[i], p_);
         }
     }
-    if (q) *q = std::move(quo);
+    if (q) q->assign(quo.begin(), quo.end());
 }
 
 void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const {
@@ -439,6 +458,33 @@ void PolyRing::evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, U
         polmultieval64s(a, (int)na - 1, x.data(), out, (int)m, p_);
         return;
     }
+    if (m < kThreadedLength) {
+        powers_by_transform(a, na, w, m, out);
+        return;
+    }
+    // Long ones in quarters, out[4i + r] = a_r(w^(4i)) with a_r(x) = a(w^r
+    // x), so that the transform tables are made for m / 4 points only (m / 2
+    // words, not 2m: the longest transforms the roots step needs besides).
+    const size_t q = m / 4;
+    const UINT64 w2 = mulrec64(w, w, R_), w4 = mulrec64(w2, w2, R_);
+    const long chunk = (long)std::max<size_t>(4096, q / (4 * (size_t)threads_));
+    Words scaled(na), part(q);
+    for (size_t r = 0; r < 4; ++r) {
+        const UINT64 wr = powmodP64s(w, (long long)r, p_, R_);
+        parallel_for(threads_, (long)na, (long)std::max<size_t>(4096, na / (4 * (size_t)threads_) + 1),
+                     [&](long lo, long hi) {
+                         UINT64 x = powmodP64s(wr, lo, p_, R_);
+                         for (long j = lo; j < hi; ++j, x = mulrec64(x, wr, R_)) scaled[j] = mulrec64(a[j], x, R_);
+                     });
+        powers_by_transform(scaled.data(), na, w4, q, part.data());
+        parallel_for(threads_, (long)q, chunk, [&](long lo, long hi) {
+            for (long i = lo; i < hi; ++i) out[4 * i + r] = part[i];
+        });
+    }
+}
+
+// The same by one transform of length m (m >= 16).
+void PolyRing::powers_by_transform(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const {
     // The transform of length m = 2^l leaves g(z^i) at bitrev(i) for the
     // tables' z of order m; w = z^s with s odd (found bit by bit: (w
     // z^-s')^(2^(l-1-j)) is 1 or -1 as bit j of s). With g_(s j mod m) the
@@ -534,16 +580,19 @@ ProductTree::ProductTree(const PolyRing &R, const UINT64 *m, size_t n) : R_(R), 
                       up.words.data() + up.start[count - 1]);
         levels_.push_back(std::move(up));
     }
+    // The root alone in product_ (its level keeps only its offsets).
+    product_.assign(levels_.back().words.begin(), levels_.back().words.end());
+    levels_.back().words = Words();
 }
 
-const std::vector<UINT64> &ProductTree::product() const { return levels_.back().words; }
+const std::vector<UINT64> &ProductTree::product() const { return product_; }
 
 // 1 / rev(product) mod y^n, made once, by the first evaluation.
 const std::vector<UINT64> &ProductTree::root_inverse() const {
     std::lock_guard<std::mutex> hold(cache_->lock);
     if (cache_->inverse.empty()) {
         const std::vector<UINT64> &P = product();
-        std::vector<UINT64> rev(P.rbegin(), P.rend());
+        Words rev(P.rbegin(), P.rend());
         cache_->inverse.resize(n_);
         R_.inverse(rev.data(), rev.size(), n_, cache_->inverse.data());
     }
@@ -559,7 +608,7 @@ void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
     const size_t n = n_;
     const UINT64 p = R_.p();
     const RECIP rec = R_.recip();
-    std::vector<UINT64> reduced;
+    Words reduced;
     if (na > n) {
         R_.divrem(a, na, product().data(), n + 1, nullptr, &reduced);
         a = reduced.data();
@@ -567,9 +616,9 @@ void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
     }
     // w of node i of a level at words start[i] - i .. start[i + 1] - i - 1
     // of one array (d = size - 1 words each).
-    std::vector<UINT64> w(2 * n - 1, 0);
+    Words w(2 * n - 1, 0);
     {
-        std::vector<UINT64> ra(n, 0);
+        Words ra(n, 0);
         for (size_t i = 0; i < na; ++i) ra[n - 1 - i] = a[i];
         R_.mul(ra.data(), n, root_inverse().data(), n, w.data());
         w.resize(n);
@@ -585,7 +634,7 @@ void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
     };
     for (size_t l = levels_.size() - 1; l-- > 0;) {
         const Level &up = levels_[l + 1], &nodes = levels_[l];
-        std::vector<UINT64> next(nodes.words.size() - nodes.count());
+        Words next(nodes.words.size() - nodes.count());
         for_nodes(R_.threads(), up.count(), [&](size_t i, int threads) {
             const UINT64 *wv = w.data() + up.start[i] - i;
             const size_t nw = up.size(i) - 1;
@@ -600,7 +649,7 @@ void ProductTree::evaluate(const UINT64 *a, size_t na, UINT64 *values) const {
                 down(wv, right, nr, c, nl - 1);
                 down(wv, left, nl, c + nl - 1, nr - 1);
             } else {  // both from one transform of wv
-                const std::vector<UINT64> rr(std::reverse_iterator<const UINT64 *>(right + nr),
+                const Words rr(std::reverse_iterator<const UINT64 *>(right + nr),
                                              std::reverse_iterator<const UINT64 *>(right)),
                     rl(std::reverse_iterator<const UINT64 *>(left + nl), std::reverse_iterator<const UINT64 *>(left));
                 R_.middle_pair(wv, nw, rr.data(), nr, c, rl.data(), nl, c + nl - 1, threads);

@@ -13,11 +13,45 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "sparsemod.h"
 
 namespace sparse_interp {
+
+// Blocks of this many bytes and more are mapped for themselves and unmapped
+// when freed, so that a large temporary array leaves nothing resident
+// behind it (a general allocator may keep freed blocks in its pools, and
+// the engine's arrays come and go by the hundred megabytes); smaller ones
+// come from operator new.
+constexpr size_t kMappedBytes = size_t(1) << 17;
+void *map_block(size_t bytes);  // throws std::bad_alloc when refused
+void unmap_block(void *block, size_t bytes);
+
+template <class T>
+struct MappedAllocator {
+    using value_type = T;
+    MappedAllocator() = default;
+    template <class U>
+    MappedAllocator(const MappedAllocator<U> &) {}
+    T *allocate(size_t n) {
+        const size_t bytes = n * sizeof(T);
+        return static_cast<T *>(bytes >= kMappedBytes ? map_block(bytes) : ::operator new(bytes));
+    }
+    void deallocate(T *block, size_t n) {
+        const size_t bytes = n * sizeof(T);
+        if (bytes >= kMappedBytes) unmap_block(block, bytes);
+        else ::operator delete(block);
+    }
+    template <class U>
+    bool operator==(const MappedAllocator<U> &) const { return true; }
+    template <class U>
+    bool operator!=(const MappedAllocator<U> &) const { return false; }
+};
+
+// The engine's large arrays of words.
+using Words = std::vector<UINT64, MappedAllocator<UINT64>>;
 
 // Lengths from which the transforms take over from the library's kernels
 // (bench_fastpoly, one thread, p = c*2^26 + 1 in (2^62, 2^63), operands of
@@ -65,6 +99,7 @@ public:
     // be NULL when not wanted.
     void divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, std::vector<UINT64> *q,
                 std::vector<UINT64> *r) const;
+    void divrem(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, Words *q, Words *r) const;
     // out[i] = a(w^i) for 0 <= i < m: m a power of two, w of order m (or
     // 1 for m = 1), na >= 0 (na = 0: all zero); out does not overlap a.
     void evaluate_powers(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const;
@@ -87,6 +122,9 @@ public:
     struct Tables;  // transform tables, made as needed
 
 private:
+    void powers_by_transform(const UINT64 *a, size_t na, UINT64 w, size_t m, UINT64 *out) const;
+    template <class V>
+    void divide(const UINT64 *a, size_t na, const UINT64 *b, size_t nb, V *q, V *r) const;
     bool transform_fits(size_t n) const;
     void prepare(int m) const;
     void transform(UINT64 *a, int m, int threads, bool inverse) const;
@@ -128,7 +166,7 @@ private:
     // The nodes of a level side by side: node i in words[start[i] ..
     // start[i + 1]).
     struct Level {
-        std::vector<UINT64> words;
+        Words words;
         std::vector<size_t> start;
         size_t count() const { return start.size() - 1; }
         size_t size(size_t i) const { return start[i + 1] - start[i]; }
@@ -137,7 +175,8 @@ private:
 
     const PolyRing &R_;
     size_t n_;
-    std::vector<Level> levels_;  // levels_[0]: the linear factors
+    std::vector<Level> levels_;  // levels_[0]: the linear factors; the top one's words in product_
+    std::vector<UINT64> product_;
     std::shared_ptr<Cache> cache_ = std::make_shared<Cache>();
 };
 

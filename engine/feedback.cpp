@@ -42,7 +42,7 @@ constexpr int kPlainDegree = 32;
 constexpr size_t kPlainQuotient = 32;
 
 // Constant term first, no leading zero: the zero polynomial is empty.
-using Poly = std::vector<UINT64>;
+using Poly = Words;
 
 int deg(const Poly &a) { return (int)a.size() - 1; }
 

@@ -232,13 +232,18 @@ Vandermonde::~Vandermonde() = default;
 std::vector<UINT64> Vandermonde::solve(const UINT64 *a, std::atomic<long> *done) const {
     const int t = t_;
     if (t == 0) return {};
-    std::vector<UINT64> arev(t), product(2 * t), c(t);
-    for (int i = 0; i < t; ++i) arev[i] = a[t - 1 - i];
-    if (tree_)
-        ring_->mul(lambda_.data(), t + 1, arev.data(), t, product.data());
-    else
-        polmul64s(lambda_.data(), arev.data(), product.data(), t, t - 1, p_);
-    const UINT64 *P = product.data() + t;
+    // P: the high half of Lambda rev(a), the rest freed before the evaluation.
+    std::vector<UINT64> high(t), c(t);
+    {
+        Words arev(t), product(2 * t);
+        for (int i = 0; i < t; ++i) arev[i] = a[t - 1 - i];
+        if (tree_)
+            ring_->mul(lambda_.data(), t + 1, arev.data(), t, product.data());
+        else
+            polmul64s(lambda_.data(), arev.data(), product.data(), t, t - 1, p_);
+        std::copy(product.begin() + t, product.end(), high.begin());
+    }
+    const UINT64 *P = high.data();
     if (tree_) tree_->evaluate(P, t, c.data());
     const RECIP R = recip1(p_);
     parallel_for(threads_, t, 256, [&](long b, long e) {

@@ -112,14 +112,15 @@ std::vector<UINT64> feedback_roots(const std::vector<UINT64> &L, int t, const Fi
 namespace {
 
 // The words a[from], a[from + 2], ... below a[n].
-std::vector<UINT64> every_other(const UINT64 *a, size_t n, size_t from) {
-    std::vector<UINT64> out;
+Words every_other(const UINT64 *a, size_t n, size_t from) {
+    Words out;
+    out.reserve(n > from ? (n - from + 1) / 2 : 0);
     for (size_t i = from; i < n; i += 2) out.push_back(a[i]);
     return out;
 }
 
 // out[i] = (-1)^t (u[i] - v[i - 1]) for i < n, words beyond u and v read as 0.
-void fold(const std::vector<UINT64> &u, const std::vector<UINT64> &v, int t, UINT64 p, UINT64 *out, size_t n) {
+void fold(const Words &u, const Words &v, int t, UINT64 p, UINT64 *out, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         UINT64 x = i < u.size() ? u[i] : 0;
         if (i >= 1 && i - 1 < v.size()) x = sub64s(x, v[i - 1], p);
@@ -128,8 +129,8 @@ void fold(const std::vector<UINT64> &u, const std::vector<UINT64> &v, int t, UIN
 }
 
 // The square of a (n >= 0 words; none for n = 0).
-std::vector<UINT64> square(const PolyRing &R, const std::vector<UINT64> &a) {
-    std::vector<UINT64> c(a.empty() ? 0 : 2 * a.size() - 1);
+Words square(const PolyRing &R, const Words &a) {
+    Words c(a.empty() ? 0 : 2 * a.size() - 1);
     if (!a.empty()) R.sqr(a.data(), a.size(), c.data());
     return c;
 }
@@ -201,11 +202,11 @@ constexpr UINT64 kSpread = 8;
 
 // A + eps B: A monic of degree t (t + 1 words), B of t words.
 struct Tangent {
-    std::vector<UINT64> A, B;
+    Words A, B;
 };
 
 Tangent tangent_of(const UINT64 *L, int t, UINT64 p) {
-    Tangent T{std::vector<UINT64>(L, L + t + 1), std::vector<UINT64>(t)};
+    Tangent T{Words(L, L + t + 1), Words(t)};
     poldiff64s(T.A.data(), t, T.B.data(), p);
     return T;
 }
@@ -217,14 +218,14 @@ Tangent tangent_of(const UINT64 *L, int t, UINT64 p) {
 // them.
 void tangent_step(const PolyRing &R, Tangent &T, int t) {
     const UINT64 p = R.p();
-    const std::vector<UINT64> ae = every_other(T.A.data(), T.A.size(), 0), ao = every_other(T.A.data(), T.A.size(), 1),
+    const Words ae = every_other(T.A.data(), T.A.size(), 0), ao = every_other(T.A.data(), T.A.size(), 1),
                               be = every_other(T.B.data(), T.B.size(), 0), bo = every_other(T.B.data(), T.B.size(), 1);
-    const std::vector<UINT64> *in[4][2] = {{&ae, &ae}, {&ao, &ao}, {&ae, &be}, {&ao, &bo}};
-    std::vector<UINT64> out[4];
+    const Words *in[4][2] = {{&ae, &ae}, {&ao, &ao}, {&ae, &be}, {&ao, &bo}};
+    Words out[4];
     // Threads cost some 20 us each to start: side by side from 2^12 words.
     const int side = ae.size() >= 4096 ? std::min(4, R.threads()) : 1, share = std::max(1, R.threads() / side);
     parallel_for(side, 4, 1, [&](long k, long) {
-        const std::vector<UINT64> &a = *in[k][0], &b = *in[k][1];
+        const Words &a = *in[k][0], &b = *in[k][1];
         if (a.empty() || b.empty()) return;
         out[k].resize(a.size() + b.size() - 1);
         if (k < 2) R.sqr(a.data(), a.size(), out[k].data(), share);
@@ -293,7 +294,8 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         for (int l = s; l > l0; --l) tangent_step(R, T, t);
         const UINT64 m = 1ULL << l0, w = F.pow(F.omega(), N >> l0);
         // One array of values at a time, then only those at the zeros of A.
-        std::vector<UINT64> v(m), D(t), zeros;
+        Words v(m), D(t);
+        std::vector<UINT64> zeros;
         poldiff64s(T.A.data(), t, D.data(), p);
         R.evaluate_powers(T.A.data(), T.A.size(), w, m, v.data());
         for (UINT64 i = 0; i < m; ++i)
@@ -304,7 +306,7 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         for (size_t k = 0; k < nz; ++k) vd[k] = v[zeros[k]];
         R.evaluate_powers(T.B.data(), T.B.size(), w, m, v.data());
         for (size_t k = 0; k < nz; ++k) vb[k] = v[zeros[k]];
-        v = std::vector<UINT64>();
+        v = Words();
         std::vector<Seen> seen(nz);
         parallel_for(threads, (long)nz, 1024, [&](long b, long e) {
             for (long k = b; k < e; ++k) seen[k] = classify(0, vd[k], vb[k], F.pow(w, zeros[k]), F, &root[k]);
@@ -374,7 +376,8 @@ void tangent_roots(const std::vector<UINT64> &L, int t, const Field &F, int thre
         parallel_for(threads, (long)cand.size(), 256, [&](long b, long e) {
             for (long k = b; k < e; ++k) pts[k] = F.pow(w, cand[k]);
         });
-        std::vector<UINT64> D(std::max(tr, 1), 0), va(pts.size()), vd(pts.size()), vb(pts.size());
+        Words D(std::max(tr, 1), 0);
+        std::vector<UINT64> va(pts.size()), vd(pts.size()), vb(pts.size());
         poldiff64s(T.A.data(), tr, D.data(), p);
         if (pts.size() <= 32) {  // a tree does not pay
             polmultieval64s(T.A.data(), tr, pts.data(), va.data(), (int)pts.size(), p);

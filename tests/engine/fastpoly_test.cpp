@@ -70,6 +70,33 @@ UINT64 horner(const Poly &a, UINT64 x, UINT64 p) {
 // Lengths around each crossover, power of two and transform block.
 const size_t kLengths[] = {1, 2, 3, 17, 87, 88, 127, 128, 129, 239, 240, 255, 256, 257, 700, 2047, 2049};
 
+// Arrays grown word by word across the size from which blocks are mapped
+// (each reallocation moves the words between the two kinds of block), then
+// copied, moved, shrunk and grown again: the words stay those of a plain
+// vector doing the same.
+TEST(FastPoly, MappedArraysKeepTheirWordsAcrossReallocations) {
+    using sparse_interp::Words;
+    std::mt19937_64 rng(20);
+    const size_t big = 3 * sparse_interp::kMappedBytes / sizeof(UINT64);
+    Words w;
+    Poly ref;
+    for (size_t i = 0; i < big; ++i) {
+        const UINT64 x = rng();
+        w.push_back(x);
+        ref.push_back(x);
+    }
+    ASSERT_TRUE(std::equal(w.begin(), w.end(), ref.begin(), ref.end()));
+    Words copy = w, moved = std::move(w);
+    ASSERT_TRUE(std::equal(copy.begin(), copy.end(), ref.begin(), ref.end()));
+    ASSERT_TRUE(std::equal(moved.begin(), moved.end(), ref.begin(), ref.end()));
+    moved.resize(10);
+    moved.shrink_to_fit();  // from a mapped block to a small one
+    moved.resize(big, 7);   // and back
+    for (size_t i = 0; i < big; ++i) ASSERT_EQ(moved[i], i < 10 ? ref[i] : 7) << i;
+    copy = Words(5, 1);
+    ASSERT_EQ(copy, Words(5, 1));
+}
+
 TEST(FastPoly, ProductsSquaresAndMiddleProductsAgreeWithSchoolbook) {
     std::mt19937_64 rng(11);
     for (const Modulus &M : moduli()) {
