@@ -18,7 +18,7 @@ constexpr int kNoResult = -1;
 struct ToolHooks {
     const char *program = "sparse-interp";  // in messages
     const char *usage = "";                 // appended to the options of --help
-    bool silent = false;                    // print nothing at all (the helper processes)
+    bool silent = false;                    // print nothing at all (the other processes of an MPI job)
     // An option of the caller's: true when it takes `option` (reading its
     // value, if any, with value(), which throws the usage error when none).
     std::function<bool(const std::string &option, const std::function<std::string()> &value)> option;
