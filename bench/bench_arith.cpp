@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "arith/euclid.h"
 #include "arith/modmul.h"
 #include "sparsemod.h"
 
@@ -65,22 +66,8 @@ const Inputs &inputs() {
 }
 
 // The baseline for the inverse: the plain signed extended Euclidean algorithm
-// on words (one hardware division a step), tracking the coefficient of a
-// only, kept out of line.
-__attribute__((noinline)) UINT64 euclid_inverse(long long a, long long m) {
-    if (m == 0) return a == 1 ? 1 : 0;
-    long long x = a, c = m, f = 1, e = 0;
-    for (;;) {
-        long long q = x / c, g = x - q * c, h = f - q * e;
-        f = e;
-        x = c;
-        if (g == 0) break;
-        c = g;
-        e = h;
-    }
-    if (c != 1) return 0;
-    return (UINT64)(e < 0 ? e + m : e);
-}
+// on words (one hardware division a step), kept out of line.
+__attribute__((noinline)) UINT64 euclid_inverse(long long a, long long m) { return sparsemod::euclid_inverse(a, m); }
 
 // ---- products over arrays of 10^5 residues ----------------------------------
 

@@ -1,35 +1,19 @@
 // Inverse of a word modulo another.
 //
-// The result is fixed by the signed extended Euclidean algorithm (kept here
-// as euclid_inverse): the inverse in [0, m) when gcd(a, m) = 1 and m > 1, 0
+// The result is fixed by the signed extended Euclidean algorithm (euclid_inverse,
+// arith/euclid.h): the inverse in [0, m) when gcd(a, m) = 1 and m > 1, 0
 // when there is none or m = 1, and for m = 0 the value 1 when a = 1, else 0.
 // That value is unique, so any correct inversion method returns the same
 // word. For an odd modulus m > 1 and a >= 0, the common case (every prime
 // modulus but 2), a binary extended gcd computes it without division; every
 // other input goes through the Euclidean loop itself, so even out-of-contract
 // arguments (negative words) behave exactly as that loop does.
+#include "euclid.h"
 #include "modmul.h"
 
 using namespace sparsemod;
 
 namespace {
-
-// The signed extended Euclidean algorithm, tracking only the coefficient of a.
-// Any signed a, m; a zero or negative modulus is handled as the loop handles it.
-UINT64 euclid_inverse(long long a, long long m) {
-    if (m == 0) return a == 1 ? 1 : 0;
-    long long x = a, c = m, f = 1, e = 0;
-    for (;;) {
-        long long q = x / c, g = x - q * c, h = f - q * e;
-        f = e;
-        x = c;
-        if (g == 0) break;
-        c = g;
-        e = h;
-    }
-    if (c != 1) return 0;
-    return (UINT64)(e < 0 ? e + m : e);
-}
 
 // m odd, x < m, t <= 63, minv = m^-1 mod 2^64: x 2^-t mod m, by one
 // Montgomery step: q = -x m^-1 mod 2^t makes x + q m divisible by 2^t, and
