@@ -225,14 +225,10 @@ struct Plugin {
     ~Plugin() {
         if (handle) dlclose(handle);
     }
-    // where is FILE[:SYMBOL], the symbol after the last ':' past the last '/'.
+    // where is FILE[:SYMBOL].
     void load(const std::string &where) {
-        std::string file = where, symbol = "black_box";
-        const size_t slash = where.rfind('/'), colon = where.rfind(':');
-        if (colon != std::string::npos && (slash == std::string::npos || colon > slash)) {
-            file = where.substr(0, colon);
-            symbol = where.substr(colon + 1);
-        }
+        std::string file, symbol;
+        split_black_box(where, file, symbol);
         if (file.empty() || symbol.empty()) throw InputError("--black-box needs FILE.so or FILE.so:SYMBOL");
         // A name without a slash would be looked up in the system's library
         // path: the file is meant, so name it as one.
@@ -287,6 +283,16 @@ int exit_status(int status) { return status == SPARSEINTERP_REFUSED ? 2 : 1; }
 }  // namespace
 
 void sparse_interp::refuse_input(const std::string &message) { throw InputError(message); }
+
+void sparse_interp::split_black_box(const std::string &where, std::string &file, std::string &symbol) {
+    file = where;
+    symbol = "black_box";
+    const size_t slash = where.rfind('/'), colon = where.rfind(':');
+    if (colon != std::string::npos && (slash == std::string::npos || colon > slash)) {
+        file = where.substr(0, colon);
+        symbol = where.substr(colon + 1);
+    }
+}
 
 int sparse_interp::tool_main(int argc, char **argv, const ToolHooks &hooks) {
     const char *program = hooks.program;

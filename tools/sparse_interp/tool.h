@@ -30,6 +30,10 @@ struct ToolHooks {
 // and exits with 2. For the options and the run of ToolHooks.
 [[noreturn]] void refuse_input(const std::string &message);
 
+// The file and the symbol of --black-box FILE[:SYMBOL]: the symbol after the
+// last ':' past the last '/', else black_box.
+void split_black_box(const std::string &where, std::string &file, std::string &symbol);
+
 // The whole of sparse-interp: parses argv, runs the recovery, prints the
 // result and the report, and returns the exit status (0 success, 1 no
 // result, 2 bad input or usage).

@@ -514,10 +514,8 @@ std::string job_text(int argc, char **argv) {
         if ((a == "--black-box" || a == "--file") && i + 1 < argc) {
             // A file by its contents (an expression read from standard input
             // comes through a file of another name each run).
-            std::string file = argv[i + 1];
-            const size_t colon = file.rfind(':'), slash = file.rfind('/');
-            if (a == "--black-box" && colon != std::string::npos && (slash == std::string::npos || colon > slash))
-                file.resize(colon);
+            std::string file = argv[i + 1], symbol;
+            if (a == "--black-box") split_black_box(argv[i + 1], file, symbol);
             FILE *in = fopen(file.c_str(), "rb");
             uint64_t h = fnv1a(nullptr, 0);
             if (in) {
